@@ -74,6 +74,11 @@ public:
     // The end code of "Close": 1 after a finish without error, 2 after a cancel, 3 otherwise.
     int CloseCode() const;
     const std::vector<std::wstring>& CopyList() const { return copyList_; }
+    // The name being fetched while a transfer runs, else empty.
+    std::wstring FileInTransfer() const
+    {
+        return state_ == GettingFile && copyIndex_ >= 0 ? copyList_[static_cast<size_t>(copyIndex_)] : std::wstring();
+    }
     // For a caller that reports an outcome (the command-line tool): a step failed at some point,
     // even when the closing that followed ended without error; how many files could not be copied.
     bool AnyStepFailed() const { return anyStepFailed_; }

@@ -65,6 +65,10 @@ public:
     virtual void CloseFind() = 0;
     virtual void CloseConnection() = 0;
     virtual void CloseSession() = 0;
+
+    // The bytes the transfer that runs has brought so far (for a progress line); callable from the
+    // requesting thread while the transfer runs. 0 when the client does not tell.
+    virtual uint64_t TransferredBytes() const { return 0; }
 };
 
 // The platform's client: WinINet on Windows, libcurl elsewhere (FtpClientWin32.cpp, FtpClientPosix.cpp).

@@ -8,3 +8,9 @@ std::wstring ErrorText(uint32_t code);
 
 // Removes every trailing CR and LF.
 std::wstring TrimLineEnd(std::wstring text);
+
+// A file-server client notes the server's last answer when it fails with the internet library's
+// extended error (12003), whose text then ends with it. Callable from any thread.
+void NoteServerResponse(uint32_t number, const std::wstring& text);
+// The answer noted last: "\r\nInternetGetLastResponseInfo returns 0x%08X %s", or empty when none.
+std::wstring NotedServerResponse();

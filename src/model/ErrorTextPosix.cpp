@@ -39,5 +39,8 @@ std::wstring ErrorText(uint32_t code)
     std::wstring text = SystemErrorText(code);
     if (text.empty() && IsInternetCode(code))
         text = Format(StringId{IDS_INTERNET_ERROR_FALLBACK}, code);
+    // The server's own words say why it refused.
+    if (code == INTERNET_EXTENDED_ERROR)
+        text += NotedServerResponse();
     return text;
 }

@@ -14,6 +14,7 @@ Ends on SIGTERM or SIGINT.
 import argparse
 import logging
 import signal
+import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -47,8 +48,12 @@ def main():
 
             def send(self, data):
                 if Dropping.sent + len(data) > args.drop_after:
-                    self.cmd_channel.close()  # the server goes away mid-transfer
-                    self.close()
+                    # The server goes away mid-transfer: both connections are cut under it.
+                    for channel in (self.cmd_channel, self):
+                        try:
+                            channel.socket.shutdown(socket.SHUT_RDWR)
+                        except OSError:
+                            pass
                     return 0
                 Dropping.sent += len(data)
                 return super().send(data)
@@ -71,6 +76,7 @@ def main():
             return super().ftp_RETR(file)
 
     Handler.authorizer = authorizer
+    Handler.use_sendfile = False  # every byte goes through the data handler, which may throttle or drop
     Handler.dtp_handler = dtp
     Handler.banner = "MT6402 test file server ready."
     Handler.passive_ports = range(40000, 50000)

@@ -250,7 +250,7 @@ TEST_F(CliRun, HelpListsEveryCommand)
 {
     const ProgramResult run = Tool({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* command : {"ports", "test", "settings", "check", "files"})
+    for (const char* command : {"ports", "test", "settings", "check", "files", "load", "fetch"})
         EXPECT_TRUE(HasLine(run.out, std::string("  ") + command + " .*")) << command;
 }
 
