@@ -6,7 +6,7 @@ build="${1:-build/native}"
 util="$build/src/cli/mt6402util"
 sim="$build/tools/sim/mt6402sim"
 work="$(mktemp -d)"
-trap 'kill "${sim_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${sim_pid:-}" "${ftp_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 settings="$work/settings.conf"
@@ -45,3 +45,19 @@ say "Sending the folder's firmware (revision 1.12) at 9600 bit/s: 471 blocks and
 
 say "The settings the session saved"
 "$util" --settings "$settings" settings | grep -E '^(Port|FirmwareFolder) '
+
+say "New firmware from the file server: a local one serving revision 1.14 and newer notes"
+served="$work/server/MT6402/firmware"
+mkdir -p "$served"
+cp "$folder/qmcu0112.hex" "$served/qmcu0114.hex"
+cp "$folder/qmcu0112.hex" "$served/qmcu0111.hex"
+printf '{\\rtf1 MT6402 firmware release notes, revision 1.14}' > "$served/mt6402fwnotes.rtf"
+ls -1 "$served"
+# Debian's own python3 has the FTP library; the server writes its port first.
+/usr/bin/python3 "$(dirname "$0")/../tests/support/ftp_server.py" "$work/server" >"$work/ftp.out" 2>&1 &
+ftp_pid=$!
+for _ in $(seq 50); do ftp_port=$(head -n 1 "$work/ftp.out" | grep -E '^[0-9]+$' || true); [ -n "$ftp_port" ] && break; sleep 0.1; done
+"$util" --settings "$settings" fetch --server "127.0.0.1:$ftp_port"
+say "The folder now"
+ls -1 "$folder"
+"$util" --settings "$settings" files
