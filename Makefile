@@ -3,6 +3,12 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD := build
 CMAKE_FLAGS := -DMT_WERROR=ON
+# A compiler cache, where there is one, shared by every checkout of the project on the machine.
+ifneq ($(shell command -v ccache),)
+CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+endif
 
 # Debian packages the builds, tests and demo need.
 PACKAGES := g++ cmake make python3 pkg-config \
