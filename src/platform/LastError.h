@@ -25,5 +25,6 @@ constexpr uint32_t ERROR_CODE_ALREADY_EXISTS = 183;
 constexpr uint32_t ERROR_CODE_MORE_DATA = 234;
 constexpr uint32_t ERROR_CODE_OPERATION_ABORTED = 995;
 constexpr uint32_t ERROR_CODE_IO_PENDING = 997;
+constexpr uint32_t ERROR_CODE_DEVICE_NOT_CONNECTED = 1167;
 constexpr uint32_t ERROR_CODE_CANCELLED = 1223;
 constexpr uint32_t ERROR_CODE_TIMEOUT = 1460;

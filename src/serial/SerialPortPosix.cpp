@@ -57,11 +57,12 @@ private:
     int fd_ = -1;
 };
 
-// A device that hung up or went away reads as access denied (5), as a removed adapter does on Windows.
+// A device that hung up or went away says so: "The device is not connected." rather than the
+// errno's own meaning (an I/O error, no such device, a broken pipe).
 uint32_t PortError(int error)
 {
-    if (error == EIO || error == ENXIO || error == ENODEV)
-        return ERROR_CODE_ACCESS_DENIED;
+    if (error == EIO || error == ENXIO || error == ENODEV || error == EPIPE)
+        return ERROR_CODE_DEVICE_NOT_CONNECTED;
     return ErrnoToSystemError(error);
 }
 
@@ -283,7 +284,7 @@ void CSerialPort::Device::RunWaiter()
             continue;
         int waiting = 0;
         if (::ioctl(port.Get(), FIONREAD, &waiting) != 0) {
-            if (PortError(errno) == ERROR_CODE_ACCESS_DENIED)
+            if (PortError(errno) == ERROR_CODE_DEVICE_NOT_CONNECTED)
                 break;
             waiting = 0;
         }
@@ -321,7 +322,7 @@ void CSerialPort::Device::OnReadiness(short events)
 {
     int waiting = 0;
     if (::ioctl(port.Get(), FIONREAD, &waiting) != 0) {
-        if (PortError(errno) == ERROR_CODE_ACCESS_DENIED) {
+        if (PortError(errno) == ERROR_CODE_DEVICE_NOT_CONNECTED) {
             StopWatching(); // the device went away; the next read or write reports it
             return;
         }
@@ -365,7 +366,7 @@ bool CSerialPort::Read(uint8_t* buffer, uint32_t count, uint32_t& received)
     if (waiting <= 0) {
         pollfd state{fd, POLLIN, 0};
         if (::poll(&state, 1, 0) > 0 && HasHungUp(state.revents)) {
-            ReportError(L"ReadFile", ERROR_CODE_ACCESS_DENIED);
+            ReportError(L"ReadFile", ERROR_CODE_DEVICE_NOT_CONNECTED);
             return false;
         }
     } else if (count > 0) {
@@ -411,12 +412,12 @@ bool CSerialPort::Write(const uint8_t* bytes, uint32_t count, uint32_t& written)
                 return false;
             }
             if (HasHungUp(state.revents)) {
-                ReportError(L"WriteFile", ERROR_CODE_ACCESS_DENIED);
+                ReportError(L"WriteFile", ERROR_CODE_DEVICE_NOT_CONNECTED);
                 return false;
             }
             continue;
         }
-        ReportError(L"WriteFile", n < 0 ? PortError(errno) : ERROR_CODE_ACCESS_DENIED);
+        ReportError(L"WriteFile", n < 0 ? PortError(errno) : ERROR_CODE_DEVICE_NOT_CONNECTED);
         return false;
     }
     device_->NoteWritten(count, speed_);

@@ -163,6 +163,8 @@ TEST_F(CliRun, AHangUpIsReportedAndThePortClosed)
     EXPECT_EQ(run.exitCode, 1);
     // The port's own report names the failed call and the port, the conversation ends with it.
     EXPECT_TRUE(HasLine(run.out, kStamp + "[A-Za-z]+ failed on \"" + Quoted(port) + "\"")) << run.out;
+    // In words that say what happened, not a refusal.
+    EXPECT_TRUE(HasLine(run.out, "Error 0x0000048F: The device is not connected\\.")) << run.out;
     EXPECT_TRUE(std::regex_match(Lines(run.out).back(), std::regex(kStamp + "Serial Port is closed")));
     EXPECT_LT(run.elapsed, std::chrono::seconds(30)) << "the hang-up went unnoticed until the time-out";
 }

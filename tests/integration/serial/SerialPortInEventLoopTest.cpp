@@ -119,7 +119,7 @@ TEST_F(SerialPortInEventLoop, AHangUpIsLeftToTheNextReadWithoutTheLoopSpinningOn
 
     EXPECT_TRUE(ReadAll());
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0], ERROR_CODE_ACCESS_DENIED);
+    EXPECT_EQ(failures[0], ERROR_CODE_DEVICE_NOT_CONNECTED);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(answers.asked.size(), 1u); // the one "COM Port Error" box
 }

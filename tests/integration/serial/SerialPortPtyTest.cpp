@@ -329,8 +329,9 @@ TEST_F(SerialPortOnPty, AFarEndHangUpEndsTheWaiterQuietlyAndTheNextTransferRepor
         uint32_t count = 0;
         bool done = transfer == Transfer::Read ? port.Read(buffer, sizeof(buffer), count) : port.WriteText(L";");
         EXPECT_FALSE(done);
-        EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_ACCESS_DENIED);
-        std::wstring expected = FailedOn(transfer == Transfer::Read ? L"ReadFile" : L"WriteFile", lineName, 5);
+        EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_DEVICE_NOT_CONNECTED);
+        std::wstring expected =
+            FailedOn(transfer == Transfer::Read ? L"ReadFile" : L"WriteFile", lineName, ERROR_CODE_DEVICE_NOT_CONNECTED);
         ASSERT_EQ(answers.asked.size(), 1u);
         EXPECT_EQ(answers.asked[0].text, expected);
         EXPECT_EQ(answers.asked[0].caption, L"COM Port Error");

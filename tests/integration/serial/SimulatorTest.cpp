@@ -88,7 +88,7 @@ TEST_F(SimulatorOnPort, ASilentModuleAnswersNothing)
     EXPECT_EQ(window.Count(WM_COMM_EVENT), 0u);
 }
 
-TEST_F(SimulatorOnPort, HangingUpEndsTheConversationWithAccessDenied)
+TEST_F(SimulatorOnPort, HangingUpEndsTheConversationAsADisconnectedDevice)
 {
     Start({"--silent", "--hangup-after-ms", "100"});
     int status = -1;
@@ -96,7 +96,7 @@ TEST_F(SimulatorOnPort, HangingUpEndsTheConversationWithAccessDenied)
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(port.WaitForWaiterExit(5000));
     EXPECT_FALSE(port.WriteText(L";"));
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_ACCESS_DENIED);
+    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(answers.asked.size(), 1u);
     EXPECT_FALSE(port.IsOpen());
 }
