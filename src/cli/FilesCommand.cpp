@@ -69,7 +69,7 @@ int RunFilesCommand(const CliContext& context, const std::vector<std::wstring>& 
     else
         WriteLine(stdout, LoadStringResource(IDS_CLI_FILES_NO_NOTES));
     if (!files.HasFirmwareFile()) {
-        WriteLine(stderr, Format(StringId{IDS_MISSING_FIRMWARE_FILE}, StringId{IDS_DEVICE_NAME}, StringId{IDS_DEVICE_NAME}));
+        WriteLine(stderr, Format(StringId{IDS_CLI_MISSING_FIRMWARE_FILE}, StringId{IDS_DEVICE_NAME}, StringId{IDS_DEVICE_NAME}));
         return CLI_EXIT_FAILED;
     }
     return CLI_EXIT_OK;

@@ -186,6 +186,7 @@ TEST_F(CliRun, WithoutAPortTheToolSaysHowToNameOne)
     const ProgramResult run = Tool({"test"});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("Serial port name is missing: name one with --port P"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Port page"), std::string::npos) << "a window's words: " << run.err;
 }
 
 TEST_F(CliRun, BadWordsAreUsageErrorsThatChangeNothing)
@@ -279,6 +280,8 @@ TEST_F(CliRun, FilesInAFolderWithoutFirmwareSaysWhatIsMissing)
     EXPECT_TRUE(HasLine(run.out, Quoted("Firmware file:   Missing")));
     EXPECT_TRUE(HasLine(run.out, Quoted("Release notes:   none")));
     EXPECT_TRUE(HasLine(run.err, "Firmware folder does not contain required MT6402 firmware file.*"));
+    // The way out in the tool's own words, not the window's button.
+    EXPECT_TRUE(HasLine(run.err, "Copy new files with \"mt6402util fetch\".*")) << run.err;
     EXPECT_EQ(Tool({"files", "--folder"}).exitCode, 2);
 }
 
