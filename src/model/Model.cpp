@@ -76,8 +76,13 @@ bool CModelBase::SaveSettings()
         key->BeginWrites();
     for (IPersistentValue* value : persistent_)
         value->Save(appInfo_);
-    if (ISettingsStore* key = appInfo_.Key())
-        key->CommitWrites();
+    ISettingsStore* key = appInfo_.Key();
+    if (key && key->CommitWrites() != 0) {
+        // The values are only saved once the commit has stored them; the next save tries again.
+        for (IPersistentValue* value : persistent_)
+            value->ForgetSaved();
+        return false;
+    }
     return true;
 }
 

@@ -55,7 +55,8 @@ public:
     // default folder, notifying each of those. Returns true.
     virtual bool LoadSettings();
     // Saves every persistent value in list order (only changed ones are written; errors ignored,
-    // a failed value is retried at the next save). Returns true.
+    // a failed value is retried at the next save). False when the store could not keep the
+    // gathered writes: nothing then counts as saved, and the next save writes everything again.
     virtual bool SaveSettings();
     // The window that receives the machines' lines and timers and the serial port's messages.
     virtual void SetNotifyWindow(IMessageTarget* window);

@@ -53,8 +53,9 @@ public:
     uint32_t Save(CAppInfoBase& app) override
     {
         uint32_t result = 0;
+        bool allWritten = true;
         for (size_t i = 0; i < N; ++i) {
-            if (this->Get(i) == saved_[i])
+            if (this->Get(i) == saved_[i] && !unsaved_)
                 continue;
             const std::wstring name = EntryName(i);
             if (name.empty())
@@ -62,12 +63,18 @@ public:
             result = WriteTextValue(app.Key(), name, this->Get(i));
             if (result == 0)
                 saved_[i] = this->Get(i);
+            else
+                allWritten = false;
         }
+        unsaved_ = unsaved_ && !allWritten;
         return result;
     }
 
+    void ForgetSaved() override { unsaved_ = true; }
+
 private:
     std::array<T, N> saved_{};
+    bool unsaved_ = false;
     std::wstring pattern_;
     uint32_t firstNumber_;
 };

@@ -15,6 +15,9 @@ public:
     virtual ~IPersistentValue() = default;
     virtual uint32_t Load(CAppInfoBase& app) = 0;
     virtual uint32_t Save(CAppInfoBase& app) = 0;
+    // The store lost the writes of the last save (a gathered commit failed): nothing counts as
+    // saved, so the next save writes every value again.
+    virtual void ForgetSaved() = 0;
 };
 
 // T is int or uint32_t (stored as REG_DWORD) or std::wstring (stored as REG_SZ).
@@ -58,17 +61,21 @@ public:
 
     uint32_t Save(CAppInfoBase& app) override
     {
-        if (name_.empty() || this->Get() == saved_)
+        if (name_.empty() || (this->Get() == saved_ && !unsaved_))
             return 0;
         uint32_t result;
         if constexpr (std::is_same_v<T, std::wstring>)
             result = WriteTextValue(app.Key(), name_, this->Get());
         else
             result = WriteDwordValue(app.Key(), name_, static_cast<uint32_t>(this->Get()));
-        if (result == 0)
+        if (result == 0) {
             saved_ = this->Get();
+            unsaved_ = false;
+        }
         return result;
     }
+
+    void ForgetSaved() override { unsaved_ = true; }
 
 protected:
     // What a value read from the store becomes (the bounded value clamps it).
@@ -77,6 +84,7 @@ protected:
 private:
     T saved_;
     std::wstring name_;
+    bool unsaved_ = false;
 };
 
 // A 32-bit unsigned setting held within [lower, upper]. A stored value out of range is clamped on

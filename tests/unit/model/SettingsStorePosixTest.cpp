@@ -403,4 +403,27 @@ TEST(SettingsStorePosixTest, SavingTheModelGathersAllItsWritesIntoOne)
     EXPECT_NE(text.find("\"FirmwareFolder\"=\"/fw\""), std::string::npos) << text;
 }
 
+TEST(SettingsStorePosixTest, ASaveWhoseCommitFailedIsDoneAgainByTheNextSave)
+{
+    TempFolder temp;
+    // The settings file's folder cannot be made while a file stands in its place.
+    const std::wstring blocker = temp.Join(L"config");
+    std::ofstream(ToUtf8(blocker)) << "not a folder";
+    const std::wstring path = blocker + L"/s.conf";
+    FakeTimerHost timers;
+    CModel model(timers, std::make_unique<FakeSerialPort>(), OpenSettingsAt(path));
+    model.SetFirmwareFolderProvider([] { return std::wstring(L"/fw"); });
+    model.LoadSettings();
+    model.Trace.Set(1);
+    model.CommandText.Set(0, L"V;");
+    EXPECT_FALSE(model.SaveSettings());
+
+    ASSERT_EQ(std::remove(ToUtf8(blocker).c_str()), 0);
+    EXPECT_TRUE(model.SaveSettings());
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\"Trace\"=dword:00000001"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"CommandText1\"=\"V;\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"FirmwareFolder\"=\"/fw\""), std::string::npos) << text;
+}
+
 } // namespace
