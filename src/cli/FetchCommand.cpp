@@ -104,6 +104,7 @@ public:
         if (!loop_.IsValid() || !target_.IsValid())
             return Failed(GetLastErrorCode());
         model_.LoadSettings();
+        ReportSettingsProblems(model_);
         const std::wstring folder = options_.folder.empty() ? model_.FirmwareFolder.Get() : options_.folder;
         const std::wstring serverText = options_.server.empty() ? model_.FileServer.Get() : options_.server;
         std::wstring host;

@@ -34,6 +34,7 @@ bool LoadFirmwareFolder(const CliContext& context, std::wstring& folder)
     CModel model(loop, CreateSerialPort(), std::move(settings));
     model.SetFirmwareFolderProvider([] { return GetDefaultFirmwareFolder(nullptr); });
     model.LoadSettings();
+    ReportSettingsProblems(model);
     folder = model.FirmwareFolder.Get();
     return true;
 }

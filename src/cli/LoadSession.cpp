@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/CliCommand.h"
+#include "cli/CliSettings.h"
 #include "cli/ConsoleText.h"
 #include "cli/StopRequest.h"
 #include "firmware/FirmwareFiles.h"
@@ -80,6 +81,7 @@ int CLoadSession::Run()
     CStopRequests stopRequests(frame_, WM_STOP_REQUEST);
     model_.SetNotifyWindow(&frame_);
     model_.LoadSettings();
+    ReportSettingsProblems(model_);
     savedTrace_ = model_.Trace.Get();
     savedRetryLimit_ = model_.FirmwareLoadRetryLimit.Get();
     if (!options_.port.empty())

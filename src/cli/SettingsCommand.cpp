@@ -160,6 +160,7 @@ int Usage(bool asked)
 int ShowSettings(CModelBase& model)
 {
     model.LoadSettings();
+    ReportSettingsProblems(model);
     for (const Setting& setting : SavedSettings(model))
         WriteLine(stdout, Format(StringId{IDS_CLI_SETTING_LINE}, setting.name, setting.show()));
     return CLI_EXIT_OK;

@@ -62,6 +62,7 @@ public:
             return Failed(GetLastErrorCode());
         model_.SetNotifyWindow(&window_);
         model_.LoadSettings();
+        ReportSettingsProblems(model_);
         const int savedTrace = model_.Trace.Get();
         if (!options_.port.empty())
             model_.Port.Set(options_.port);

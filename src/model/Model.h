@@ -139,6 +139,14 @@ public:
     // The persistent values in the order that drives loading and saving.
     static constexpr size_t PersistentValueCount = 11;
     const std::array<IPersistentValue*, PersistentValueCount>& PersistentValues() const { return persistent_; }
+    // The values the last LoadSettings found but could not read (each then has its default).
+    std::vector<SettingProblem> SettingsProblems() const
+    {
+        std::vector<SettingProblem> problems;
+        for (const IPersistentValue* value : persistent_)
+            value->AddLoadProblems(problems);
+        return problems;
+    }
 
 private:
     const std::array<IPersistentValue*, PersistentValueCount> persistent_{

@@ -39,6 +39,7 @@ public:
                 continue;
             T value = saved_[i];
             result = ReadTextValue(app.Key(), name, value);
+            loadResults_[i] = result;
             if (result != 0) {
                 this->Store(i, saved_[i]);
                 continue;
@@ -72,9 +73,17 @@ public:
 
     void ForgetSaved() override { unsaved_ = true; }
 
+    void AddLoadProblems(std::vector<SettingProblem>& problems) const override
+    {
+        for (size_t i = 0; i < N; ++i)
+            if (IsSettingProblem(loadResults_[i]))
+                problems.push_back({EntryName(i), loadResults_[i]});
+    }
+
 private:
     std::array<T, N> saved_{};
     bool unsaved_ = false;
+    std::array<uint32_t, N> loadResults_{};
     std::wstring pattern_;
     uint32_t firstNumber_;
 };

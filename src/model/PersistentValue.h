@@ -4,10 +4,21 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "model/AppInfo.h"
 #include "model/ObservableValue.h"
 #include "model/SettingsValues.h"
+#include "platform/LastError.h"
+
+// A value the last load found in the store but could not read (wrong type, damaged, too long).
+struct SettingProblem {
+    std::wstring name;
+    uint32_t code;
+};
+
+// True for a load result that is a problem: a value that is simply absent is not one.
+inline bool IsSettingProblem(uint32_t result) { return result != 0 && result != ERROR_CODE_FILE_NOT_FOUND; }
 
 // Load and Save return a system error code (0 success) and never notify.
 class IPersistentValue {
@@ -18,6 +29,8 @@ public:
     // The store lost the writes of the last save (a gathered commit failed): nothing counts as
     // saved, so the next save writes every value again.
     virtual void ForgetSaved() = 0;
+    // What the last load could not read, appended to `problems`.
+    virtual void AddLoadProblems(std::vector<SettingProblem>& problems) const = 0;
 };
 
 // T is int or uint32_t (stored as REG_DWORD) or std::wstring (stored as REG_SZ).
@@ -50,6 +63,7 @@ public:
             result = ReadDwordValue(app.Key(), name_, raw);
             value = static_cast<T>(raw);
         }
+        loadResult_ = result;
         if (result != 0) {
             this->Store(saved_);
             return result;
@@ -77,6 +91,12 @@ public:
 
     void ForgetSaved() override { unsaved_ = true; }
 
+    void AddLoadProblems(std::vector<SettingProblem>& problems) const override
+    {
+        if (IsSettingProblem(loadResult_))
+            problems.push_back({name_, loadResult_});
+    }
+
 protected:
     // What a value read from the store becomes (the bounded value clamps it).
     virtual T Loaded(T value) const { return value; }
@@ -85,6 +105,7 @@ private:
     T saved_;
     std::wstring name_;
     bool unsaved_ = false;
+    uint32_t loadResult_ = 0;
 };
 
 // A 32-bit unsigned setting held within [lower, upper]. A stored value out of range is clamped on

@@ -34,6 +34,10 @@ public:
     // once. CommitWrites answers for the gathered writes. A key that writes through needs neither.
     virtual void BeginWrites() {}
     virtual uint32_t CommitWrites() { return 0; }
+
+    // Why the store as a whole cannot be read (0 when it can, or when there is nothing yet), and
+    // where it lives. Such a store reads as empty and is never overwritten.
+    virtual uint32_t ReadProblem(std::wstring& /*location*/) { return 0; }
 };
 
 // The application key: HKEY_CURRENT_USER\Software\Norvanta\MT6402 Utility on Windows, opened or

@@ -281,6 +281,13 @@ public:
         return 0;
     }
 
+    uint32_t ReadProblem(std::wstring& location) override
+    {
+        location = FromUtf8(path_);
+        std::string text;
+        return ReadWholeFile(path_, text);
+    }
+
 private:
     uint32_t Read(CSettingsFile& file) const
     {

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -283,6 +288,68 @@ TEST_F(CliRun, FilesInAFolderWithoutFirmwareSaysWhatIsMissing)
     // The way out in the tool's own words, not the window's button.
     EXPECT_TRUE(HasLine(run.err, "Copy new files with \"mt6402util fetch\".*")) << run.err;
     EXPECT_EQ(Tool({"files", "--folder"}).exitCode, 2);
+}
+
+// A settings file the tool cannot read is named with the reason, and no write replaces it.
+TEST_F(CliRun, ASettingsFileThatCannotBeReadIsNamedAndLeftAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }},
+        // Sparse, so the test writes nothing: larger than any settings file the tool reads.
+        {"a file too large",
+         [](const std::string& path) {
+             std::ofstream(path) << "\"Trace\"=dword:00000001\n";
+             ASSERT_EQ(::truncate(path.c_str(), 65ll << 20), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settingsFile = ToUtf8(folder.Join(FromUtf8(std::string("settings-") + (c.name + 2) + ".conf")));
+        c.make(settingsFile);
+        struct stat before {};
+        ASSERT_EQ(::stat(settingsFile.c_str(), &before), 0);
+
+        const ProgramResult shown = Tool({"settings"});
+        EXPECT_EQ(shown.exitCode, 0);
+        EXPECT_TRUE(HasLine(shown.err, "Warning: the settings file \"" + Quoted(settingsFile) +
+                                           "\" cannot be read\\. Error 0x[0-9A-F]{8}: .+"))
+            << shown.err;
+        EXPECT_TRUE(HasLine(shown.out, "Trace = 0")) << "the defaults: " << shown.out;
+
+        EXPECT_NE(Tool({"settings", "set", "Trace", "1"}).exitCode, 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(settingsFile.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+    }
+}
+
+TEST_F(CliRun, AValueThatCannotBeReadIsNamedAndTheOthersStillCount)
+{
+    struct Case {
+        std::string line;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"\"Trace\"=\"yes\"", "Trace"},                                               // text for a number
+        {"\"FirmwareFolder\"=\"" + std::string(1500000, 'f') + "\"", "FirmwareFolder"}, // longer than a read takes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(settingsFile) << c.line << "\n\"Port\"=\"ttyS7\"\n";
+        const ProgramResult shown = Tool({"settings"});
+        EXPECT_EQ(shown.exitCode, 0);
+        EXPECT_TRUE(HasLine(shown.err, std::string("Warning: the setting ") + c.name +
+                                           " cannot be read\\. Error 0x[0-9A-F]{8}: .+"))
+            << shown.err.substr(0, 300);
+        EXPECT_FALSE(HasLine(shown.err, ".*Port.*"));
+        EXPECT_TRUE(HasLine(shown.out, "Port = ttyS7"));
+    }
 }
 
 } // namespace
