@@ -407,8 +407,13 @@ bool CSerialPort::Write(const uint8_t* bytes, uint32_t count, uint32_t& written)
             continue;
         if (n < 0 && errno == EAGAIN) {
             pollfd state{fd, POLLOUT, 0};
-            if (::poll(&state, 1, -1) < 0 && errno != EINTR) {
+            const int ready = ::poll(&state, 1, static_cast<int>(WriteStallLimitMs(speed_)));
+            if (ready < 0 && errno != EINTR) {
                 ReportError(L"WriteFile", PortError(errno));
+                return false;
+            }
+            if (ready == 0) { // the driver took nothing for longer than the line needs to drain it
+                ReportError(L"WriteFile", ERROR_CODE_TIMEOUT);
                 return false;
             }
             if (HasHungUp(state.revents)) {

@@ -42,3 +42,11 @@ uint64_t NoteBytesWritten(uint64_t& lineFreeNs, uint64_t nowNs, uint32_t count, 
     lineFreeNs = std::max(lineFreeNs, nowNs) + count * byteNs;
     return lineFreeNs + byteNs;
 }
+
+uint32_t WriteStallLimitMs(uint32_t bitsPerSecond)
+{
+    constexpr uint32_t kSlowestSpeed = 4800;
+    const uint32_t speed = bitsPerSecond != 0 ? bitsPerSecond : kSlowestSpeed;
+    const uint64_t queueMs = (uint64_t{SERIAL_QUEUE_SIZE} * 10 * 1000 + speed - 1) / speed;
+    return static_cast<uint32_t>(queueMs) + kWriteStallMarginMs;
+}

@@ -37,3 +37,9 @@ bool IsDeviceGoneError(uint32_t code);
 // the answer's first byte needs its own time on the wire. Nanoseconds of the steady clock; an
 // unknown speed or nothing written leaves everything as it was and answers 0 (no expectation).
 uint64_t NoteBytesWritten(uint64_t& lineFreeNs, uint64_t nowNs, uint32_t count, uint32_t bitsPerSecond);
+
+// How long a write may wait for the driver to take more of its bytes: the time a full driver queue
+// needs on the wire at this speed (the slowest speed when it is not known), and a second more. A far
+// end that never reads, or a line held by flow control, is then reported instead of waited for.
+constexpr uint32_t kWriteStallMarginMs = 1000;
+uint32_t WriteStallLimitMs(uint32_t bitsPerSecond);

@@ -120,3 +120,18 @@ TEST(SerialRules, AnAnswerIsDueOnceTheWrittenBytesAndOneMoreHaveCrossedTheWire)
         EXPECT_EQ(lineFree, c.lineFreeAfter) << c.what;
     }
 }
+
+TEST(SerialRules, AWriteMayStallForAFullQueueOnTheWireAndAMargin)
+{
+    struct Case {
+        uint32_t speed;
+        uint32_t limitMs;
+    } cases[] = {
+        {9600, 4267 + kWriteStallMarginMs},  // 4096 bytes of 10 bits, rounded up
+        {38400, 1067 + kWriteStallMarginMs},
+        {4800, 8534 + kWriteStallMarginMs},
+        {0, 8534 + kWriteStallMarginMs},     // unknown: as slow as the line can be
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WriteStallLimitMs(c.speed), c.limitMs) << c.speed;
+}
