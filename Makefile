@@ -77,6 +77,8 @@ bench: native
 	$(BUILD)/native/bench/bench_hex_parse --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	bench/check_vs_srec_cat.sh $(BUILD)/native
 	$(BUILD)/native/bench/bench_load $(BUILD)/native/src/cli/mt6402util $(BUILD)/native/tools/sim/mt6402sim
+	@# What a USB adapter's 16 ms latency timer costs a load when its driver is not in low-latency mode.
+	$(BUILD)/native/bench/bench_load $(BUILD)/native/src/cli/mt6402util $(BUILD)/native/tools/sim/mt6402sim --reply-latency-ms 16
 	xvfb-run -a --server-args="-screen 0 1280x1024x24" bench/wine-loads.sh $(BUILD)
 
 # Coverage-guided fuzzing of the parsers for a bounded time; crashes land in fuzz/crashes/ for the tests.

@@ -1,6 +1,6 @@
 // A whole firmware load against the simulator at 9600 bit/s: time against the wire-time bound, turnaround, CPU, memory.
 //
-//   bench_load TOOL SIMULATOR [--baud N] [--reset-ms N] [--wine WINE_RUN PREFIX [--window]]
+//   bench_load TOOL SIMULATOR [--baud N] [--reset-ms N] [--reply-latency-ms N] [--wine WINE_RUN PREFIX [--window]]
 //
 // Runs `TOOL load` (with private settings) against SIMULATOR --baud N, which takes the wire time of
 // every byte in both directions and measures the tool's turnaround per block: from the moment its
@@ -13,6 +13,9 @@
 // With --wine, TOOL is mt6402util.exe, run through WINE_RUN on COM59, a link in PREFIX's dosdevices;
 // with --window as well, TOOL is bench_window_load.exe, which loads through the Windows program's
 // frame, Firmware page and loader dialog (it needs a display), and the figures are that program's.
+// With --reply-latency-ms, the simulator holds each reply that long, as a USB adapter's latency
+// timer does when the driver is not in low-latency mode: the lower bound stays that of the line, so
+// the ratio shows what the timer costs a load.
 // Figures, not pass/fail; the exit status is 0 when the load itself succeeded.
 #include "HexGenerator.h"
 
@@ -126,7 +129,8 @@ std::map<std::string, double> ReadStats(const fs::path& path)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_load TOOL SIMULATOR [--baud N] [--reset-ms N] [--wine WINE_RUN PREFIX [--window]]\n");
+    std::fprintf(stderr, "usage: bench_load TOOL SIMULATOR [--baud N] [--reset-ms N] [--reply-latency-ms N] "
+                         "[--wine WINE_RUN PREFIX [--window]]\n");
     return 2;
 }
 
@@ -140,6 +144,7 @@ int main(int argc, char** argv)
     const std::string simulatorProgram = argv[2];
     long baud = 9600;
     long resetMs = 1000;
+    long replyLatencyMs = 0;
     std::string wineRun, prefix;
     bool window = false;
     for (int i = 3; i < argc; ++i) {
@@ -148,6 +153,8 @@ int main(int argc, char** argv)
             baud = std::strtol(argv[++i], nullptr, 10);
         else if (option == "--reset-ms" && i + 1 < argc)
             resetMs = std::strtol(argv[++i], nullptr, 10);
+        else if (option == "--reply-latency-ms" && i + 1 < argc)
+            replyLatencyMs = std::strtol(argv[++i], nullptr, 10);
         else if (option == "--wine" && i + 2 < argc) {
             wineRun = argv[++i];
             prefix = argv[++i];
@@ -156,7 +163,7 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (baud <= 0 || resetMs < 0 || (window && wineRun.empty()))
+    if (baud <= 0 || resetMs < 0 || replyLatencyMs < 0 || (window && wineRun.empty()))
         return Usage();
 
     std::error_code error;
@@ -168,7 +175,8 @@ int main(int argc, char** argv)
 
     Simulator simulator;
     std::vector<std::string> simulatorArguments = {"--baud", std::to_string(baud), "--reset-ms", std::to_string(resetMs),
-                                                   "--stats", statsFile.string(), "--linger-ms", "200"};
+                                                   "--stats", statsFile.string(), "--linger-ms", "200",
+                                                   "--reply-latency-ms", std::to_string(replyLatencyMs)};
     const fs::path link = folder / "port";
     if (!wineRun.empty())
         simulatorArguments.insert(simulatorArguments.end(), {"--link", link.string()});
@@ -226,8 +234,10 @@ int main(int argc, char** argv)
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 
-    std::printf("load %s at %ld bit/s (%s)\n", loaded ? "verified" : "FAILED", baud,
-                wineRun.empty() ? "native" : window ? "Wine, through the Windows program's window" : "Wine");
+    std::printf("load %s at %ld bit/s (%s)%s\n", loaded ? "verified" : "FAILED", baud,
+                wineRun.empty() ? "native" : window ? "Wine, through the Windows program's window" : "Wine",
+                replyLatencyMs ? (", each reply held " + std::to_string(replyLatencyMs) + " ms by the adapter").c_str()
+                               : "");
     std::printf("  bytes exchanged        %.0f (%.0f to the module, %.0f back)\n", bytes, stats["received_bytes"],
                 stats["sent_bytes"]);
     std::printf("  lower bound            %.3f s = wire %.3f s + 2 s after \"D\" + %.3f s reset wait\n", bound, wire,

@@ -1,10 +1,13 @@
 // CSerialPort on Linux: a raw termios device, non-blocking reads of what has arrived, and a waiter.
 #include "serial/SerialPort.h"
 
+#include "model/ErrorText.h"
+#include "model/StringTable.h"
 #include "platform/LastError.h"
 #include "platform/ReadinessWatch.h"
 #include "platform/TextConversion.h"
 #include "serial/CommEventGate.h"
+#include "serial/LowLatencyPosix.h"
 #include "serial/SerialRules.h"
 
 #include <algorithm>
@@ -153,6 +156,7 @@ struct CSerialPort::Device : IReadinessClient {
     CFileDescriptor wakeRead;  // the waiter's wake-up pipe: re-arm and stop
     CFileDescriptor wakeWrite;
     termios lineSettings{};    // the settings last written to the port
+    CLowLatencyMode lowLatency; // asked for while the port is open
     std::thread waiter;
     IReadinessWatch* watch = nullptr; // the event loop waiting on the device instead of the thread
     uint32_t quietUntilMs = 0;        // loop waiter: after a wake-up with nothing to read
@@ -223,6 +227,12 @@ bool CSerialPort::OpenDevice()
     }
     device.lineSettings = settings;
     speed_ = SERIAL_DEFAULT_SPEED;
+    // Replies are then seen as they arrive; without the mode the port works, only slower to hear.
+    // A device without serial-driver requests (a pseudo-terminal) has nothing to give: no word.
+    const int refused = device.lowLatency.Enable(device.port.Get());
+    if (refused != 0 && refused != ENOTTY && refused != EINVAL)
+        DisplayVerbose(StringId{IDS_LOW_LATENCY_REFUSED}, name_, ErrnoToSystemError(refused),
+                       ErrorText(ErrnoToSystemError(refused)));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     IMessageTarget* window = MessageWindow();
@@ -251,8 +261,10 @@ void CSerialPort::CloseDevice()
         device.Wake();
         device.waiter.join();
     }
-    if (device.port.IsValid())
+    if (device.port.IsValid()) {
+        device.lowLatency.Restore(device.port.Get());
         ::ioctl(device.port.Get(), TIOCNXCL); // the exclusive mode outlives the descriptor otherwise
+    }
     device.port.Reset();
     device_.reset();
 }

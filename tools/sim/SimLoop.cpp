@@ -76,7 +76,8 @@ void CSimLoop::HangUp()
 void CSimLoop::Send(std::string_view bytes)
 {
     Log("tx", bytes);
-    wire_.Send(bytes, eventNs_);
+    // An adapter's latency timer holds a short reply before the computer sees it.
+    wire_.Send(bytes, eventNs_ + static_cast<uint64_t>(options_.replyLatencyMs) * kNsPerMs);
     Transmit(NowNs());
 }
 

@@ -17,6 +17,7 @@ const char kSimUsage[] =
     "  --bad-version         answer \"V\" in a wrong format (V1.2;)\n"
     "  --hangup-after-ms N   hang up N ms after the program first opened the port, then exit\n"
     "  --linger-ms N         exit once the program has been gone N ms (default 2000; 0 stays)\n"
+    "  --reply-latency-ms N  hold each reply N ms before it leaves, as a USB adapter's latency timer\n"
     "  --link PATH           also make PATH a symbolic link to the slave (replaced in one step)\n"
     "  --log                 print what is received and sent to standard error\n"
     "  --help                this text\n"
@@ -83,6 +84,13 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
                 return false;
             }
             options.lingerMs = number;
+            ++i;
+        } else if (option == "--reply-latency-ms") {
+            if (!ParseNumber(value, 0, 1000, number)) {
+                error = "--reply-latency-ms needs a number of milliseconds from 0 to 1000";
+                return false;
+            }
+            options.replyLatencyMs = number;
             ++i;
         } else if (option == "--link") {
             if (!value || !*value) {

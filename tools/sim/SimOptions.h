@@ -12,6 +12,7 @@ struct SimOptions {
     std::string statsPath;   // where to write the session's measurements at exit
     long hangupAfterMs = -1; // closes the master this long after the program first opened the slave
     long lingerMs = 2000;    // exits once the program has been gone this long (0: stays until signalled)
+    long replyLatencyMs = 0; // each reply is held this long before it starts, as a USB adapter's latency timer does
     std::string link;        // also make this path a symbolic link to the slave
     bool log = false;        // what is received and sent, to standard error
     bool help = false;

@@ -88,6 +88,14 @@ TEST_F(SimulatorOnPort, ASilentModuleAnswersNothing)
     EXPECT_EQ(window.Count(WM_COMM_EVENT), 0u);
 }
 
+TEST_F(SimulatorOnPort, AReplyLatencyHoldsEachReplyBeforeItLeaves)
+{
+    Start({"--reply-latency-ms", "400"});
+    EXPECT_EQ(Ask(";", ';', 150ms), "") << "the reply left before its latency";
+    // It comes, late: the next question finds it first.
+    EXPECT_EQ(Ask("V", ';', 3s), ";");
+}
+
 TEST_F(SimulatorOnPort, HangingUpEndsTheConversationAsADisconnectedDevice)
 {
     Start({"--silent", "--hangup-after-ms", "100"});
@@ -132,7 +140,7 @@ TEST(Simulator, RejectsBadOptions)
 {
     for (std::vector<std::string> options : {std::vector<std::string>{"--revision", "1000"},
                                              {"--revision", "x"}, {"--revision"}, {"--hangup-after-ms", "-5"},
-                                             {"--link"}, {"--frobnicate"}}) {
+                                             {"--link"}, {"--reply-latency-ms", "x"}, {"--frobnicate"}}) {
         SimulatorProcess simulator;
         std::string error;
         EXPECT_FALSE(simulator.Start(MT_SIMULATOR, options, error)) << options[0];
