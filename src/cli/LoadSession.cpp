@@ -248,7 +248,8 @@ int CLoadSession::Load(const CRevisionedFileName& file, const std::wstring& fold
         model_.ProgressMaximum.Unadvise(&dialog_);
         if (!finished_)
             return CLI_EXIT_ABANDONED; // the machine is released and the port closed on the way out
-        // Only the resynchronisation of a loader that answered shows the module as "Loading".
+        // A loader that answered the fill bytes shows as "Loading" (0xFFFE) whatever came after;
+        // a recovery that failed without it found nothing on the line.
         unanswered = recover && result_ == MSG_NO_RESYNC_RESPONSE &&
                      model_.InstalledRevision.Get() != CMcuLoaderStateMachine::LoadingRevision;
         if (!unanswered)
