@@ -13,5 +13,5 @@
 // printed with their time stamps, progress goes to standard error. Settings are read once at the
 // start and written once at the end. Exit status: 0 for a verified load, 1 when the load failed
 // (or the file cannot be sent), 2 for wrong words, 3 when the port cannot be opened, 4 when the
-// module is not responding, 5 when Ctrl+C (SIGINT, SIGTERM) abandoned it; the port is closed.
+// module is not responding, 5 when Ctrl+C (SIGINT, SIGTERM, SIGHUP) abandoned it; the port is closed.
 int RunLoadCommand(const CliContext& context, const std::vector<std::wstring>& args);

@@ -27,6 +27,10 @@ uint32_t CLoadProgress::Percent() const
 
 uint32_t CLoadProgress::BytesDone() const
 {
+    // The position counts whole units of two blocks, so the odd last block of the image never
+    // shows in it; the maximum is reached only once every block is through.
+    if (maximum_ != 0 && position_ >= maximum_)
+        return imageBytes_;
     return static_cast<uint32_t>(std::min<uint64_t>(imageBytes_, uint64_t{position_} * unitBytes_));
 }
 

@@ -99,12 +99,17 @@ int CLoadSession::Run()
     if (ChooseFile(file, folder, exitCode)) {
         exitCode = Contact();
         if (exitCode == CLI_EXIT_OK)
-            exitCode = Load(file, folder);
+            exitCode = Load(file, folder, false);
+        else if (exitCode == CLI_EXIT_NOT_RESPONDING)
+            exitCode = Load(file, folder, true);
     }
     const std::wstring port = model_.Port.Get();
+    const std::wstring moduleLine = exitCode == CLI_EXIT_ABANDONED ? AbandonedModuleLine() : std::wstring();
     Finish();
-    if (exitCode == CLI_EXIT_ABANDONED)
+    if (exitCode == CLI_EXIT_ABANDONED) {
         PrintLine(Format(StringId{IDS_CLI_LOAD_ABANDONED}, port));
+        PrintLine(moduleLine);
+    }
     return exitCode;
 }
 
@@ -175,11 +180,32 @@ int CLoadSession::Contact()
             WriteLine(stderr, Format(StringId{IDS_CLI_PORT_MISSING}, ErrorText(result)));
         return CLI_EXIT_PORT_UNAVAILABLE;
     }
+    // The contact machine polls for ever; it is cancelled and ends at the poll its timer would
+    // bring next, here and now, so that the events that follow go to the loader machine.
+    contact_->Cancel();
+    bool handled = false;
+    contact_->OnTimer(WM_STATE_TIMER, CContactStateMachine::StateTimerId, 0, handled);
     PrintLine(Format(StringId{IDS_STATUS_NOT_RESPONDING}, StringId{IDS_DEVICE_NAME}));
     return CLI_EXIT_NOT_RESPONDING;
 }
 
-int CLoadSession::Load(const CRevisionedFileName& file, const std::wstring& folder)
+std::wstring CLoadSession::AbandonedModuleLine()
+{
+    const LoadStage stage = loader_ ? loader_->GetStage() : LoadStage::NotStarted;
+    switch (stage) {
+    case LoadStage::NotStarted:
+        break;
+    case LoadStage::EnteringLoader:
+        return Format(StringId{IDS_CLI_ABANDONED_MAY_BE_IN_LOADER}, StringId{IDS_DEVICE_NAME}, StringId{IDS_DEVICE_NAME});
+    case LoadStage::Downloading:
+        return Format(StringId{IDS_CLI_ABANDONED_IN_LOADER}, StringId{IDS_DEVICE_NAME}, StringId{IDS_DEVICE_NAME});
+    case LoadStage::Restarting:
+        return Format(StringId{IDS_CLI_ABANDONED_RESTARTING}, StringId{IDS_DEVICE_NAME});
+    }
+    return Format(StringId{IDS_CLI_ABANDONED_UNCHANGED}, StringId{IDS_DEVICE_NAME});
+}
+
+int CLoadSession::Load(const CRevisionedFileName& file, const std::wstring& folder, bool recover)
 {
     const uint32_t start = loop_.TickCount();
     uint32_t savedSpeed = model_.SerialPort().Speed();
@@ -190,10 +216,17 @@ int CLoadSession::Load(const CRevisionedFileName& file, const std::wstring& fold
         model_.PortSpeed.Set(kLoaderSpeed);
     }
     model_.FirmwareFile.Set(file);
+    if (recover) {
+        // A loader that answers the fill bytes waits for firmware, as one that answered ";" but
+        // not "V" does.
+        PrintLine(LoadStringResource(IDS_CLI_RECOVER_TRYING));
+        statusForLoad_ = FirmwareStatusLoaderWaiting;
+    }
 
     // The loader dialog's part.
     PrintLine(LoaderStatusLine(model_.InstalledRevision.Get(), model_.PortSpeed.Get()));
     bool verified = false;
+    bool unanswered = false; // the recovery found no bootstrap loader
     loader_ = model_.CreateLoaderMachine();
     if (!loader_) {
         const uint32_t code = GetLastErrorCode();
@@ -204,7 +237,10 @@ int CLoadSession::Load(const CRevisionedFileName& file, const std::wstring& fold
         model_.StatusReset.Advise(&dialog_);
         loadStarted_ = true;
         barActive_ = true;
-        loader_->StartLoad(&dialog_);
+        if (recover)
+            loader_->StartRecoveryLoad(&dialog_);
+        else
+            loader_->StartLoad(&dialog_);
         if (!finished_ && !stopRequested_)
             loop_.Run();
         barActive_ = false;
@@ -214,7 +250,12 @@ int CLoadSession::Load(const CRevisionedFileName& file, const std::wstring& fold
         model_.ProgressMaximum.Unadvise(&dialog_);
         if (!finished_)
             return CLI_EXIT_ABANDONED; // the machine is released and the port closed on the way out
-        verified = Complete(result_);
+        // A loader that answered the fill bytes shows as "Loading" (0xFFFE) whatever came after;
+        // a recovery that failed without it found nothing on the line.
+        unanswered = recover && result_ == MSG_NO_RESYNC_RESPONSE &&
+                     model_.InstalledRevision.Get() != CMcuLoaderStateMachine::LoadingRevision;
+        if (!unanswered)
+            verified = Complete(result_);
         loader_->Release();
         loader_ = nullptr;
     }
@@ -226,6 +267,11 @@ int CLoadSession::Load(const CRevisionedFileName& file, const std::wstring& fold
     if (savedSpeed != 0 && model_.PortOpen.Get() != 0 && savedSpeed != model_.SerialPort().Speed()) {
         PrintLine(Format(StringId{IDS_CHANGE_SPEED}, savedSpeed));
         model_.PortSpeed.Set(savedSpeed);
+    }
+    if (unanswered) {
+        // Nothing was sent: neither the firmware nor a loader answered.
+        PrintLine(Format(StringId{IDS_CLI_RECOVER_FAILED}, StringId{IDS_DEVICE_NAME}, StringId{IDS_DEVICE_NAME}));
+        return CLI_EXIT_NOT_RESPONDING;
     }
     PrintLine(Format(StringId{IDS_ELAPSED_TIME}, ElapsedSeconds(start, loop_.TickCount())));
     return verified ? CLI_EXIT_OK : CLI_EXIT_FAILED;

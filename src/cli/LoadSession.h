@@ -35,8 +35,11 @@ private:
     bool ChooseFile(CRevisionedFileName& file, std::wstring& folder, int& exitCode);
     // The contact machine until the module answers, the time-out or a stop request.
     int Contact();
-    // Send Firmware from the speed change to the elapsed time.
-    int Load(const CRevisionedFileName& file, const std::wstring& folder);
+    // Send Firmware from the speed change to the elapsed time. With `recover` the module answered
+    // no poll: the load first looks for a bootstrap loader left in the middle of a download.
+    int Load(const CRevisionedFileName& file, const std::wstring& folder, bool recover);
+    // The line after the abandon message: what the module is left doing and what to do about it.
+    std::wstring AbandonedModuleLine();
     // The loader dialog's completion: statistics, verification and the outcome lines.
     bool Complete(uint32_t result);
     // As the main window closes: machines stopped, port closed, settings written once.

@@ -5,9 +5,9 @@
 
 class IMessageTarget;
 
-// While the object lives, Ctrl+C (and Ctrl+Break; on Linux SIGINT and SIGTERM) no longer ends the
-// process: each request posts `message` to `target`, so the loop's owner can stop cleanly -- close
-// the port, write the settings -- between two events. On Linux the signal handler only writes a
+// While the object lives, Ctrl+C (and Ctrl+Break and a closing console; on Linux SIGINT, SIGTERM
+// and SIGHUP) no longer ends the process: each request posts `message` to `target`, so the loop's
+// owner can stop cleanly -- close the port, write the settings -- between two events. On Linux the signal handler only writes a
 // byte to a pipe, which a small thread turns into the post; on Windows the console's control
 // handler posts. One object at a time; the previous handling returns when it is destroyed.
 class CStopRequests {

@@ -1,4 +1,4 @@
-// Ctrl+C as a message off Windows: SIGINT and SIGTERM through a self-pipe and a thread that posts.
+// Ctrl+C as a message off Windows: SIGINT, SIGTERM and SIGHUP through a self-pipe and a thread that posts.
 #include "cli/StopRequest.h"
 
 #include <atomic>
@@ -76,6 +76,7 @@ struct CStopRequests::Impl {
     CPipeEnd quitRead, quitWrite;     // ends the thread
     struct sigaction previousInt {};
     struct sigaction previousTerm {};
+    struct sigaction previousHup {}; // a closed terminal stops the load like Ctrl+C
     std::thread poster;
     bool valid = false;
 
@@ -118,6 +119,7 @@ CStopRequests::CStopRequests(IMessageTarget& target, uint32_t message) : impl_(s
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, &impl.previousInt);
     ::sigaction(SIGTERM, &action, &impl.previousTerm);
+    ::sigaction(SIGHUP, &action, &impl.previousHup);
     impl.valid = true;
 }
 
@@ -127,6 +129,7 @@ CStopRequests::~CStopRequests()
     if (impl.valid) {
         ::sigaction(SIGINT, &impl.previousInt, nullptr);
         ::sigaction(SIGTERM, &impl.previousTerm, nullptr);
+        ::sigaction(SIGHUP, &impl.previousHup, nullptr);
         signalPipe = -1;
     }
     if (impl.poster.joinable()) {

@@ -8,6 +8,7 @@
 #include "cli/ConsoleAnswers.h"
 #include "cli/ConsoleText.h"
 #include "firmware/FirmwareFolder.h"
+#include "machines/ContactOutcome.h"
 #include "machines/ContactStateMachine.h"
 #include "model/ErrorText.h"
 #include "model/Format.h"
@@ -150,6 +151,10 @@ private:
         if (IsFailure(result))
             WriteActivityLine(stdout, Format(StringId{IDS_ERROR_CODE}, result, ErrorText(result)));
         PrintStatus();
+        // The poll answered but "V" did not: a bootstrap loader waits, which `load` loads again.
+        if (StatusForLoad(model_.FirmwareStatus.Get(), true, machine_->IsComplete(), result) ==
+            FirmwareStatusLoaderWaiting)
+            WriteActivityLine(stdout, Format(StringId{IDS_CLI_TEST_LOADER_WAITING}, StringId{IDS_DEVICE_NAME}));
         return CLI_EXIT_FAILED;
     }
 

@@ -15,7 +15,6 @@ template <class T>
 class CLoadBeginDownloadState : public CCommandResponseState<T> {
 public:
     static constexpr uint32_t EchoTimeout = 5000;
-    static constexpr uint16_t LoadingRevision = 0xFFFE;
 
     CLoadBeginDownloadState(CStateHost<T>& host, CState<T>* next)
         : CCommandResponseState<T>(host, L"LoadBeginDownloadState", next, L"D", EchoTimeout, MSG_NO_D_ECHO)
@@ -26,10 +25,7 @@ public:
 
     void OnResponse() override
     {
-        CModelBase& model = this->Host().Model();
-        model.InstalledRevision.Set(LoadingRevision);
-        model.FirmwareStatus.Set(FirmwareStatusLoaderWaiting); // stored as 0 while the port is closed
-        this->Host().SetStatusToPublish(FirmwareStatusLoaderWaiting);
+        this->Machine().MarkLoaderWaiting();
         CCommandResponseState<T>::OnResponse();
     }
 

@@ -28,6 +28,7 @@ CMcuLoaderStateMachine::CMcuLoaderStateMachine(CModelBase& model)
       resyncInitialState_(*this, L"LoadResyncInitialState", firmwareInitialState_),
       firmwareLastState_(*this, &waitResetState_, resyncLastState_),
       resyncLastState_(*this, L"LoadResyncLastState", firmwareLastState_),
+      recoverState_(*this, L"LoadRecoverState", firmwareInitialState_, HandBack::FromFirstBlock),
       waitResetState_(*this, &determineSpeedAfterResetState_),
       determineSpeedAfterResetState_(*this, &queryRevisionState_),
       queryRevisionState_(*this, &FinalState()),
@@ -46,7 +47,32 @@ void CMcuLoaderStateMachine::Release()
 
 void CMcuLoaderStateMachine::ReleaseNow() { Model().ReleaseLoaderMachine(this); }
 
-bool CMcuLoaderStateMachine::StartLoad(IMessageTarget* window)
+bool CMcuLoaderStateMachine::StartLoad(IMessageTarget* window) { return Begin(window, determineSpeedState_); }
+
+bool CMcuLoaderStateMachine::StartRecoveryLoad(IMessageTarget* window) { return Begin(window, recoverState_); }
+
+LoadStage CMcuLoaderStateMachine::GetStage()
+{
+    const CState<CMcuLoaderStateMachine>* state = &CurrentState();
+    if (state == &enterBootLoaderState_ || state == &beginDownloadState_ || state == &recoverState_)
+        return LoadStage::EnteringLoader;
+    if (state == &firmwareInitialState_ || state == &resyncInitialState_ || state == &firmwareLastState_ ||
+        state == &resyncLastState_)
+        return LoadStage::Downloading;
+    if (state == &waitResetState_ || state == &determineSpeedAfterResetState_ || state == &queryRevisionState_)
+        return LoadStage::Restarting;
+    return LoadStage::NotStarted;
+}
+
+void CMcuLoaderStateMachine::MarkLoaderWaiting()
+{
+    CModelBase& model = Model();
+    model.InstalledRevision.Set(LoadingRevision);
+    model.FirmwareStatus.Set(FirmwareStatusLoaderWaiting); // stored as 0 while the port is closed
+    SetStatusToPublish(FirmwareStatusLoaderWaiting);
+}
+
+bool CMcuLoaderStateMachine::Begin(IMessageTarget* window, CState<CMcuLoaderStateMachine>& first)
 {
     // A load that cannot start finishes inside this call, and its owner may release it then.
     CCallScope scope(*this);
@@ -81,7 +107,7 @@ bool CMcuLoaderStateMachine::StartLoad(IMessageTarget* window)
     nextLoadAddress_ = image_.GetLowAddress();
     model.ProgressPosition.Set(0);
     model.ProgressMaximum.Set(image_.GetSize() / ProgressUnit);
-    Run(determineSpeedState_);
+    Run(first);
     return true;
 }
 

@@ -23,6 +23,8 @@
 //   DetermineSpeed -> VerifyExpectedDevice -> LoadEnterBootLoader -> LoadBeginDownload
 //   -> LoadFirmwareInitial (<-> LoadResyncInitial) -> LoadFirmwareLast (<-> LoadResyncLast)
 //   -> LoadWaitReset -> DetermineSpeed -> QueryRevision -> final.
+// StartRecoveryLoad begins instead with LoadRecoverState, the resynchronisation of the download
+// used on a loader that answers no poll, and goes on with LoadFirmwareInitial once it answers "N".
 // Its state timer is timer 6 of the model's notify window. Report lines go to the notify window
 // (WM_REPORT_TEXT) and, like the trace lines, to the StartLoad window (WM_LOADER_LINE); the end
 // raises the model's StatusReset with the result. Nothing is allocated while the conversation runs.
@@ -56,6 +58,8 @@ public:
     uint32_t GetTotalRetries() override { return totalRetries_; }
     uint32_t Verify(bool always) override;
     bool StartLoad(IMessageTarget* window) override;
+    bool StartRecoveryLoad(IMessageTarget* window) override;
+    LoadStage GetStage() override;
 
     // Every report and trace line also goes to the StartLoad window.
     void OnReport(const std::wstring& line) override;
@@ -72,6 +76,9 @@ public:
     uint32_t TimeoutRetryLimit() const { return timeoutRetryLimit_; }
     uint32_t FillCount() const { return fillCount_; }
     void SetFillCount(uint32_t count) { fillCount_ = count; }
+    // The bootstrap loader has answered and waits for blocks: the model shows revision 0xFFFE
+    // ("Loading") and FirmwareStatus 2, which the end of the load publishes unless it fails.
+    void MarkLoaderWaiting();
     // Counts one block's retries in the highest and total retry counts.
     void AddBlockRetries(uint32_t retries);
 
@@ -84,7 +91,12 @@ public:
     // a short write) makes the system code the result and ends the machine at once.
     bool SendBlock() { return SendBytes(block_.data(), static_cast<uint32_t>(block_.size())); }
 
+    static constexpr uint16_t LoadingRevision = 0xFFFE;
+
 private:
+    // Reads and checks the image, then runs the conversation from `first`.
+    bool Begin(IMessageTarget* window, CState<CMcuLoaderStateMachine>& first);
+
     DownloadBlock block_{};
     uint32_t timeoutRetryLimit_;
     uint32_t highestRetries_ = 0;
@@ -101,6 +113,7 @@ private:
     CLoadResyncState<CMcuLoaderStateMachine> resyncInitialState_;
     CLoadFirmwareLastState<CMcuLoaderStateMachine> firmwareLastState_;
     CLoadResyncState<CMcuLoaderStateMachine> resyncLastState_;
+    CLoadResyncState<CMcuLoaderStateMachine> recoverState_;
     CLoadWaitResetState<CMcuLoaderStateMachine> waitResetState_;
     CDetermineSpeedState<CMcuLoaderStateMachine> determineSpeedAfterResetState_;
     CQueryRevisionState<CMcuLoaderStateMachine> queryRevisionState_;

@@ -39,6 +39,14 @@ public:
     virtual uint32_t GetResult() = 0;
 };
 
+// How far a load has taken the module.
+enum class LoadStage {
+    NotStarted,     // finished, or still polling and checking the module: nothing has changed it
+    EnteringLoader, // "D" may have gone out, or a silent loader is being resynchronised
+    Downloading,    // the bootstrap loader has answered and holds part of the image
+    Restarting,     // the final block was accepted: the new firmware is starting or answering
+};
+
 // The firmware loader machine: sends the model's FirmwareFile to the module's bootstrap loader and
 // reads the new revision. Its lines go to the window given to StartLoad (WM_LOADER_LINE) and to the
 // model's notify window; its end raises the model's StatusReset with the result.
@@ -58,4 +66,12 @@ public:
     // False when a load runs (nothing changes) or the image cannot be used (the machine has then
     // finished with the reason as its result).
     virtual bool StartLoad(IMessageTarget* window) = 0;
+    // As StartLoad, for a module that answers no poll because its bootstrap loader was left in the
+    // middle of a download: ";" fill bytes 100 ms apart, up to 68, bring its block buffer back to a
+    // block boundary, where it rejects the incomplete block with "N"; the whole image then follows
+    // from the first block. A loader that never answers ends the load with 0xE2000048.
+    virtual bool StartRecoveryLoad(IMessageTarget* window) = 0;
+    // Where the conversation is, so that an owner that abandons it can say what the module is left
+    // doing.
+    virtual LoadStage GetStage() = 0;
 };

@@ -91,6 +91,12 @@ public:
         loadWindows.push_back(window);
         return complete;
     }
+    bool StartRecoveryLoad(IMessageTarget* window) override
+    {
+        recoveryWindows.push_back(window);
+        return complete;
+    }
+    LoadStage GetStage() override { return stage; }
 
     std::wstring fileName;
     uint32_t highestRetries = 0;
@@ -98,4 +104,6 @@ public:
     uint32_t verifyResult = 0;
     std::vector<bool> verifies;                // each Verify's argument
     std::vector<IMessageTarget*> loadWindows; // each StartLoad's window
+    std::vector<IMessageTarget*> recoveryWindows; // each StartRecoveryLoad's window
+    LoadStage stage = LoadStage::NotStarted;
 };

@@ -9,7 +9,8 @@
 
 #include "ProgramRun.h"
 
-// Started with its standard input empty and its output on pipes, so a test can wait for a line
+// Started with its standard input empty, its output on pipes and every signal's default action
+// (whatever this process ignores), so a test can wait for a line
 // (never for a fixed time) and then act, for example send the signal Ctrl+C would. The process is
 // killed and reaped if the object goes away first.
 class RunningProgram {
@@ -26,6 +27,9 @@ public:
     // the program closed its output first.
     bool WaitForLine(const std::regex& pattern, std::chrono::milliseconds timeout);
     bool Signal(int signalNumber);
+    // Closes this end of the program's standard output, as a reader that goes away does
+    // (`| head -3`): what the program writes there from now on is lost, and its writes fail.
+    void CloseOutput();
     // Collects the rest of the output and the exit status; kills the program after `timeout`.
     ProgramResult Wait(std::chrono::milliseconds timeout);
 

@@ -46,8 +46,18 @@ bool RunningProgram::Start(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    // A test runner that ignores SIGPIPE or SIGHUP would hand that on: the program must show
+    // what it does about them itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     started_ = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argvPointers.data(), envpPointers.data());
+    const int spawned =
+        posix_spawn(&pid_, program.c_str(), &actions, &attributes, argvPointers.data(), envpPointers.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
@@ -97,6 +107,14 @@ bool RunningProgram::WaitForLine(const std::regex& pattern, std::chrono::millise
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || out_ < 0 || !Pump(left))
             return false;
+    }
+}
+
+void RunningProgram::CloseOutput()
+{
+    if (out_ >= 0) {
+        ::close(out_);
+        out_ = -1;
     }
 }
 

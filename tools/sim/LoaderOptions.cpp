@@ -11,6 +11,9 @@
 const char kLoaderUsage[] =
     "Bootstrap loader (\"D\" from the firmware starts it):\n"
     "  --start-in-loader     start in the bootstrap loader, waiting for \"D\" (\";\" answers \";\")\n"
+    "  --stuck-in-download K  start in the bootstrap loader in the middle of a download, K bytes\n"
+    "                        (0 to 67) of a block received: \";\" and \"V\" fill the block until it is\n"
+    "                        rejected with \"N\"; with --silent it never answers\n"
     "  --reset-ms N          silence after the final block before the firmware runs (default 1000)\n"
     "  --new-revision N      the revision after the reset (0 to 999; default the old one + 1)\n"
     "  --wrong-revision      come back from the reset with a revision that does not match\n"
@@ -79,7 +82,13 @@ OptionMatch ParseLoaderOption(const std::string& option, const char* value, SimO
     // The options with a value.
     const std::string text = value ? value : "";
     long number = 0;
-    if (option == "--reset-ms") {
+    if (option == "--stuck-in-download") {
+        if (!ParseWhole(text, 0, static_cast<long>(CLoaderRole::kBlockSize) - 1, number)) {
+            error = "--stuck-in-download needs a number of bytes from 0 to 67";
+            return OptionMatch::Bad;
+        }
+        loader.stuckBlockBytes = number;
+    } else if (option == "--reset-ms") {
         if (!ParseWhole(text, 0, 600000, number)) {
             error = "--reset-ms needs a number of milliseconds";
             return OptionMatch::Bad;

@@ -12,6 +12,7 @@ CLoaderRole::CLoaderRole(const LoaderBehaviour& behaviour, CFirmwareRole& firmwa
       image_(kHighAddress - kLowAddress, 0xFF)
 {
     block_.reserve(kBlockSize);
+    stuckPending_ = behaviour_.stuckBlockBytes >= 0;
 }
 
 void CLoaderRole::Enter(uint64_t /*nowMs*/)
@@ -21,6 +22,13 @@ void CLoaderRole::Enter(uint64_t /*nowMs*/)
     pollPending_ = false;
     ackAnswered_ = false;
     oldRevision_ = firmware_.Revision();
+    if (stuckPending_) {
+        // Only the start: a later entry (the firmware's "D") is an ordinary one.
+        stuckPending_ = false;
+        phase_ = Phase::Collecting;
+        block_.assign(static_cast<size_t>(behaviour_.stuckBlockBytes), 0x00);
+        Log("in the middle of a download, " + std::to_string(block_.size()) + " bytes of a block received");
+    }
 }
 
 unsigned CLoaderRole::RevisionAfterReset() const

@@ -18,6 +18,10 @@ struct BlockFault {
 
 struct LoaderBehaviour {
     bool startInLoader = false;  // the module starts in its bootstrap loader, waiting for "D"
+    // The module starts in its bootstrap loader in the middle of a download, as an abandoned or
+    // failed load leaves it, with this many bytes of a block already received (0 to 67; -1: not).
+    // It answers neither ";" nor "V" until fill bytes complete the block and it rejects it.
+    long stuckBlockBytes = -1;
     bool noEcho = false;         // never echoes "D": the download never starts
     bool wrongRevision = false;  // after the reset the firmware reports a revision other than the new one
     long resetMs = 1000;         // silence after the final block before the firmware runs
@@ -88,4 +92,5 @@ private:
     uint64_t resetSinceMs_ = 0;
     unsigned oldRevision_ = 0;
     bool hungUp_ = false;
+    bool stuckPending_ = false; // the first Enter puts the loader in the middle of a download
 };

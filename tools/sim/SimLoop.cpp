@@ -34,7 +34,8 @@ constexpr uint64_t kAwakeAfterSendNs = 1'000'000;
 CSimLoop::CSimLoop(CPseudoTerminal& terminal, const SimOptions& options)
     : terminal_(terminal), options_(options), wire_(options.baud), firmware_(options.firmware),
       loader_(options.loader, firmware_, stats_, options.firmware.silent, options.log),
-      current_(options.loader.startInLoader ? static_cast<ISimRole*>(&loader_) : &firmware_)
+      current_(options.loader.startInLoader || options.loader.stuckBlockBytes >= 0 ? static_cast<ISimRole*>(&loader_)
+                                                                                   : &firmware_)
 {
 }
 

@@ -144,21 +144,30 @@ TEST_F(CliRun, ASilentModuleIsPolledUntilTheTimeOutAndReportedAsNotResponding)
     EXPECT_EQ(CountLines(run.out, kStamp + R"(QueryRevisionState Send "V")"), 0u);
 }
 
-TEST_F(CliRun, AModuleThatNeverGivesAValidRevisionEndsWithTheQueryError)
+TEST_F(CliRun, AModuleThatAnswersThePollButGivesNoRevisionIsAWaitingLoaderThatLoadReloads)
 {
-    // A reply in the wrong form, or with bytes before its "V", is not a revision reply.
-    for (const char* option : {"--bad-version", "--noise"}) {
+    // A bootstrap loader answers ";" and says nothing to "V"; a reply in the wrong form, or with
+    // bytes before its "V", is no revision reply either, and a load treats all three alike.
+    for (const char* option : {"--start-in-loader", "--bad-version", "--noise"}) {
         SCOPED_TRACE(option);
         const std::string port = StartSimulator({option});
         const ProgramResult run = Tool({"test", "--port", port, "--timeout", "30", "--trace"});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(CountLines(run.out, kStamp + R"(QueryRevisionState Send "V")"), 10u) << run.out;
-        EXPECT_TRUE(HasLine(run.out, kStamp + R"(Error code 0xE200000D: No response to firmware revision query)"))
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_TRUE(std::regex_match(lines[lines.size() - 3],
+                                     std::regex(kStamp + R"(Error code 0xE200000D: No response to firmware revision query)")))
             << run.out;
-        EXPECT_TRUE(std::regex_match(Lines(run.out).back(), std::regex(kStamp + "MT6402 is not responding")));
+        EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], std::regex(kStamp + "MT6402 is not responding")));
+        EXPECT_TRUE(std::regex_match(lines.back(),
+                                     std::regex(kStamp + R"(The MT6402 answers ";" but not "V": its bootstrap loader is )"
+                                                         R"(waiting for firmware\. mt6402util load will load it again\.)")))
+            << run.out;
         simulator.Stop();
     }
 }
+
 
 TEST_F(CliRun, AHangUpIsReportedAndThePortClosed)
 {

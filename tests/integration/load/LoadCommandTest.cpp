@@ -80,7 +80,8 @@ std::string Hex(const std::vector<uint8_t>& data, uint16_t address)
 
 // A firmware file over the loader's window: a zero reconciliation word (the load fills it in), a
 // block that begins with 0x3B (";", the fill byte), and a stretch the file leaves out (0xFF).
-std::string FirmwareText()
+// `factor` varies the bytes.
+std::string FirmwareText(unsigned factor = 13)
 {
     std::string text;
     for (uint32_t address = CFirmwareImage::kLowAddress; address < CFirmwareImage::kHighAddress; address += 16) {
@@ -88,7 +89,7 @@ std::string FirmwareText()
             continue;
         std::vector<uint8_t> data(16);
         for (size_t i = 0; i < data.size(); ++i)
-            data[i] = static_cast<uint8_t>((address + i) * 13 + (address >> 9));
+            data[i] = static_cast<uint8_t>((address + i) * factor + (address >> 9));
         if (address == 0x0800)
             data[0] = data[1] = 0;
         if (address == 0x0C40)
@@ -182,6 +183,9 @@ TEST_F(LoadRun, ACleanLoadIsVerifiedAndTheModuleHoldsTheFilesImage)
     for (int percent = 10; percent <= 100; percent += 10)
         EXPECT_EQ(CountLines(run.err, "Progress " + std::to_string(percent) + R"(%: \d+/471 blocks, \d+ bytes/s, \d+:\d\d left)"), 1u)
             << percent << "\n" << run.err;
+    // The last line counts the image's odd last block too.
+    EXPECT_TRUE(std::regex_match(Lines(run.err).back(), std::regex(R"(Progress 100%: 471/471 blocks, \d+ bytes/s, 0:00 left)")))
+        << run.err;
     EXPECT_EQ(Lines(run.err).size(), 10u) << run.err;
 
     const std::vector<uint8_t> sent = ImageOf(firmwareFile);
@@ -260,14 +264,29 @@ TEST_F(LoadRun, ALoaderThatDoesNotEchoDIsReportedWithItsAdvice)
     EXPECT_FALSE(HasLine(run.out, ".*Sending firmware file.*"));
 }
 
-TEST_F(LoadRun, ASilentModuleIsRefusedBeforeAnythingIsSent)
+TEST_F(LoadRun, AModuleThatAnswersNeitherThePollNorTheFillBytesIsToBePowerCycled)
 {
-    StartSimulator({"--silent"});
-    const ProgramResult run = Load({"--timeout", "2"});
-    EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
-    EXPECT_TRUE(std::regex_match(Lines(run.out).back(), std::regex(kStamp + "MT6402 is not responding"))) << run.out;
-    EXPECT_FALSE(HasLine(run.out, ".*Sending firmware.*"));
-    EXPECT_FALSE(HasLine(run.out, ".*RS-232 speed.*"));
+    // Silent from the start, or a loader left mid-download that no fill byte brings back.
+    const std::vector<std::string> cases[] = {{"--silent"}, {"--stuck-in-download", "30", "--silent"}};
+    for (const std::vector<std::string>& options : cases) {
+        SCOPED_TRACE(options[0]);
+        StartSimulator(options);
+        const ProgramResult run = Load({"--timeout", "2", "--trace"});
+        EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+        EXPECT_TRUE(HasLinesInOrder(run.out, {
+                                                 kStamp + "MT6402 is not responding",
+                                                 kStamp + "Looking for a bootstrap loader left in the middle of a download: .*",
+                                             }))
+            << run.out;
+        EXPECT_EQ(CountLines(run.out, kStamp + R"(LoadRecoverState Send ";")"), 68u) << run.out;
+        EXPECT_TRUE(std::regex_match(Lines(run.out).back(),
+                                     std::regex(kStamp + "The MT6402 does not answer, not even its bootstrap loader\\. "
+                                                         "Switch the MT6402 off and on, then run mt6402util load again\\.")))
+            << run.out;
+        EXPECT_FALSE(HasLine(run.out, ".*Sending firmware.*"));
+        EXPECT_FALSE(HasLine(run.out, ".*Error code.*")); // said plainly, once
+        simulator.Stop();
+    }
 }
 
 TEST_F(LoadRun, AHangUpDuringTheDownloadFailsTheLoadWithThePortsError)
@@ -319,30 +338,91 @@ TEST_F(LoadRun, AModuleAlreadyInItsLoaderGetsASingleDAndTheLoadSucceeds)
     EXPECT_TRUE(HasLine(Tool({"settings"}).out, "Trace = 0")); // --trace is for this run only
 }
 
-TEST_F(LoadRun, CtrlCAbandonsTheLoadAndClosesThePort)
+TEST_F(LoadRun, CtrlCHangUpAndTerminateAbandonTheLoadAndSayWhatTheModuleIsLeftDoing)
 {
-    std::string error;
-    ASSERT_TRUE(simulator.Start(MT_SIMULATOR, {"--linger-ms", "100"}, error)) << error;
-    port = simulator.SlavePath();
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        SimulatorProcess module;
+        std::string error;
+        ASSERT_TRUE(module.Start(MT_SIMULATOR, {"--linger-ms", "100"}, error)) << error;
+        port = module.SlavePath();
+        RunningProgram tool;
+        ASSERT_TRUE(tool.Start(MT_CLI_PROGRAM,
+                               ToolArguments({"load", "--port", port, "--folder", ToUtf8(firmwareFolder)}),
+                               Environment()));
+        ASSERT_TRUE(tool.WaitForLine(std::regex(kStamp + "Sending firmware file .*"), 30s));
+        ASSERT_TRUE(tool.Signal(signal));
+        const ProgramResult run = tool.Wait(30s);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(std::regex_match(lines[lines.size() - 2],
+                                     std::regex(kStamp + "Firmware load abandoned; serial port " + Quoted(port) + " closed")))
+            << run.out;
+        EXPECT_TRUE(std::regex_match(lines.back(),
+                                     std::regex(kStamp + "The MT6402 is waiting in its bootstrap loader in the middle of a "
+                                                         "download .*Run mt6402util load again.*off and on\\.")))
+            << run.out;
+        EXPECT_FALSE(HasLine(run.out, ".*Waiting 3 seconds.*"));
+        // The simulator ends 100 ms after the program let go of the port.
+        int simulatorStatus = -1;
+        EXPECT_TRUE(module.WaitForExit(5000ms, simulatorStatus));
+        EXPECT_EQ(simulatorStatus, 0);
+        // The settings were still written once on the way out.
+        EXPECT_TRUE(HasLine(Tool({"settings"}).out, "Port = " + Quoted(port)));
+    }
+}
+
+TEST_F(LoadRun, ALoadWhoseOutputIsClosedGoesOnToTheEnd)
+{
+    StartSimulator({});
     RunningProgram tool;
-    ASSERT_TRUE(tool.Start(MT_CLI_PROGRAM,
-                           ToolArguments({"load", "--port", port, "--folder", ToUtf8(firmwareFolder)}),
+    ASSERT_TRUE(tool.Start(MT_CLI_PROGRAM, ToolArguments({"load", "--port", port, "--folder", ToUtf8(firmwareFolder)}),
                            Environment()));
     ASSERT_TRUE(tool.WaitForLine(std::regex(kStamp + "Sending firmware file .*"), 30s));
-    ASSERT_TRUE(tool.Signal(SIGINT));
-    const ProgramResult run = tool.Wait(30s);
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
-    EXPECT_TRUE(std::regex_match(Lines(run.out).back(),
-                                 std::regex(kStamp + "Firmware load abandoned; serial port " + Quoted(port) + " closed")))
+    tool.CloseOutput(); // as `| head -3` does; the lines still to come have nowhere to go
+    const ProgramResult run = tool.Wait(120s);
+    ASSERT_TRUE(run.finished) << "ended by a signal\n" << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(HasLine(run.err, R"(Progress 100%: 471/471 blocks, .*)")) << run.err;
+    // The module holds the new image and runs it: it answers with the new revision.
+    EXPECT_EQ(ImageOf(receivedFile), ImageOf(firmwareFile));
+    const ProgramResult test = Tool({"test", "--port", port});
+    EXPECT_EQ(test.exitCode, 0) << test.out;
+    EXPECT_TRUE(HasLine(test.out, kStamp + R"(MT6402 revision 01\.13\. .*)")) << test.out;
+}
+
+TEST_F(LoadRun, TheLoadAfterAnAbandonedOneRecoversTheLoaderAndSendsTheWholeImage)
+{
+    // The module stays when the program lets go, in the middle of the first load's download.
+    StartSimulator({"--linger-ms", "0"});
+    // The first load sends other bytes, so that only a load of every block leaves the module
+    // holding the second file's image.
+    const std::wstring first = folder.WriteFile(L"qmcu0120.hex", FirmwareText(7));
+    ASSERT_FALSE(ImageOf(first).empty());
+    ASSERT_NE(ImageOf(first), ImageOf(firmwareFile));
+    {
+        RunningProgram tool;
+        ASSERT_TRUE(tool.Start(MT_CLI_PROGRAM, ToolArguments({"load", "--port", port, "--file", ToUtf8(first)}),
+                               Environment()));
+        ASSERT_TRUE(tool.WaitForLine(std::regex(kStamp + "Sending firmware file .*"), 30s));
+        ASSERT_TRUE(tool.Signal(SIGINT));
+        ASSERT_EQ(tool.Wait(30s).exitCode, 5);
+    }
+    // The loader now answers neither ";" nor "V"; the next load brings it back to a block boundary.
+    const ProgramResult run = Load({"--timeout", "2"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(HasLinesInOrder(run.out, {
+                                             kStamp + "MT6402 is not responding",
+                                             kStamp + "Looking for a bootstrap loader left in the middle of a download: .*",
+                                             kStamp + "Sending firmware file " + Quoted(ToUtf8(firmwareFile)) + " to MT6402",
+                                             R"(MT6402 responded with revision 01\.13)",
+                                             kStamp + "MT6402 verification succeeded",
+                                         }))
         << run.out;
-    EXPECT_FALSE(HasLine(run.out, ".*Waiting 3 seconds.*"));
-    // The simulator ends 100 ms after the program let go of the port.
-    int simulatorStatus = -1;
-    EXPECT_TRUE(simulator.WaitForExit(5000ms, simulatorStatus));
-    EXPECT_EQ(simulatorStatus, 0);
-    // The settings were still written once on the way out.
-    EXPECT_TRUE(HasLine(Tool({"settings"}).out, "Port = " + Quoted(port)));
+    // Every block came anew: nothing of the first file is left in the module.
+    EXPECT_EQ(ImageOf(receivedFile), ImageOf(firmwareFile));
 }
 
 TEST_F(LoadRun, AFileThatCannotBeSentIsRefusedBeforeTheModuleIsDisturbed)

@@ -34,10 +34,15 @@ TEST(LoadProgressTest, FiguresFollowThePositionAndTheClock)
     EXPECT_EQ(progress.BytesPerSecond(11000), 601u);
     EXPECT_EQ(progress.TimeLeft(11000), L"0:41"); // 24128 bytes at 601 bytes/s, rounded up
 
+    progress.SetPosition(234, 59000); // 468 blocks through, block 469 on the wire
+    EXPECT_EQ(progress.Percent(), 99u);
+    EXPECT_EQ(progress.BlocksDone(), 468u);
+
+    // The last position: the image's odd last block is through too, so every block shows.
     progress.SetPosition(235, 60000);
     EXPECT_EQ(progress.Percent(), 100u);
-    EXPECT_EQ(progress.BytesDone(), 30080u);
-    EXPECT_EQ(progress.BarLine(60000, 10), L"[##########] 100% 470/471 blocks 509 bytes/s 0:01 left");
+    EXPECT_EQ(progress.BytesDone(), 30144u);
+    EXPECT_EQ(progress.BarLine(60000, 10), L"[##########] 100% 471/471 blocks 510 bytes/s 0:00 left");
 }
 
 TEST(LoadProgressTest, TheRateCountsFromTheLastZeroAndSurvivesTheTickWrapping)
@@ -68,7 +73,7 @@ TEST(LoadProgressTest, APlainLineComesOnceForEveryTenthReached)
     EXPECT_FALSE(progress.TakePlainLine(5000, line));
     progress.SetPosition(235, 9000);
     ASSERT_TRUE(progress.TakePlainLine(9000, line));
-    EXPECT_EQ(line.substr(0, 14), L"Progress 100%:");
+    EXPECT_EQ(line, L"Progress 100%: 471/471 blocks, 3349 bytes/s, 0:00 left");
 }
 
 // What a stream received, read back from its file.

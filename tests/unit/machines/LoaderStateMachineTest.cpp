@@ -420,6 +420,73 @@ TEST_F(LoaderMachineTest, SixtyEightSilentFillPollsFailWithoutTheAddressLine)
     EXPECT_EQ(model.FirmwareStatus.Get(), FirmwareStatusNone);
 }
 
+TEST_F(LoaderMachineTest, ARecoveryLoadFillsUntilTheLoaderRejectsThenSendsTheWholeImageFromTheFirstBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateMachine(FirmwareStatusNone));
+    model.InstalledRevision.Set(0);
+    ASSERT_TRUE(machine->StartRecoveryLoad(&dialog));
+    EXPECT_EQ(machine->GetStage(), LoadStage::EnteringLoader);
+    // Fill bytes 100 ms apart; a ";" reply is no answer here, only the "N".
+    ASSERT_TRUE(timers.FireNext());
+    Arrive(";");
+    ASSERT_TRUE(timers.FireNext());
+    EXPECT_EQ(port->writes, std::vector<std::string>(3, ";"));
+    EXPECT_EQ(TimerIntervals(kTimer), std::vector<uint32_t>(3, 100u));
+    EXPECT_EQ(BlockCount(), 0u);
+    Arrive("N");
+
+    // No "D": the loader waits already, and gets the block at 0x0800 with its marker first.
+    const std::vector<std::string> blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0], ExpectedBlock(image, kBase, 0x00, true));
+    EXPECT_EQ(machine->GetStage(), LoadStage::Downloading);
+    EXPECT_EQ(model.FirmwareStatus.Get(), FirmwareStatusLoaderWaiting);
+    EXPECT_EQ(model.InstalledRevision.Get(), CMcuLoaderStateMachine::LoadingRevision);
+    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"Sending firmware file " + filePath + L" to MT6402"});
+
+    ASSERT_NO_FATAL_FAILURE(SendBlocksThrough(kImageBlocks));
+    EXPECT_EQ(BlockCount(), kImageBlocks + 1);
+    Arrive("B");
+    EXPECT_EQ(machine->GetStage(), LoadStage::Restarting);
+    ASSERT_TRUE(timers.FireNext()); // the reset
+    Arrive(";");
+    Arrive("V1.24;");
+    ASSERT_TRUE(machine->IsComplete());
+    EXPECT_EQ(machine->GetStage(), LoadStage::NotStarted);
+    EXPECT_EQ(StatusResets(), std::vector<uintptr_t>{0});
+    EXPECT_EQ(machine->Verify(false), 0u);
+    // The fill bytes are not retries of a block.
+    EXPECT_EQ(machine->GetTotalRetries(), 0u);
+}
+
+TEST_F(LoaderMachineTest, ARecoveryLoadThatGetsNoNAfterSixtyEightFillBytesSendsNothingElse)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateMachine(FirmwareStatusNone));
+    model.InstalledRevision.Set(0);
+    ASSERT_TRUE(machine->StartRecoveryLoad(&dialog));
+    while (!machine->IsComplete())
+        ASSERT_TRUE(timers.FireNext());
+    EXPECT_EQ(port->writes, std::vector<std::string>(68, ";"));
+    EXPECT_EQ(StatusResets(), std::vector<uintptr_t>{MSG_NO_RESYNC_RESPONSE});
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(model.FirmwareStatus.Get(), FirmwareStatusNone);
+    EXPECT_EQ(model.InstalledRevision.Get(), 0);
+}
+
+TEST_F(LoaderMachineTest, TheStageFollowsAnOrdinaryLoad)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateMachine());
+    ASSERT_TRUE(machine->StartLoad(&dialog));
+    EXPECT_EQ(machine->GetStage(), LoadStage::NotStarted); // polling: nothing has changed the module
+    Arrive(";");
+    EXPECT_EQ(machine->GetStage(), LoadStage::EnteringLoader); // "D" is out
+    ASSERT_TRUE(timers.FireNext());
+    Arrive("D");
+    EXPECT_EQ(machine->GetStage(), LoadStage::Downloading);
+    ASSERT_TRUE(timers.FireNext()); // a lost answer: the resynchronisation is part of the download
+    EXPECT_EQ(machine->GetStage(), LoadStage::Downloading);
+}
+
 TEST_F(LoaderMachineTest, ASuccessAfterRetriesIsReportedWithItsAddressAndTheFillBytes)
 {
     ASSERT_NO_FATAL_FAILURE(RunToFirstBlock());

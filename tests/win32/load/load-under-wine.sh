@@ -77,6 +77,7 @@ expect_line "$case" out "${STAMP}MT6402 firmware load is complete"
 expect_no_line "$case" out ".*[Rr]etr.*"
 expect_last_line "$case" "${STAMP}Elapsed time: [0-9]+ seconds"
 expect_count "$case" err "Progress [0-9]+%: [0-9]+/471 blocks, [0-9]+ bytes/s, [0-9]+:[0-9][0-9] left" 10
+expect_line "$case" err "Progress 100%: 471/471 blocks, [0-9]+ bytes/s, 0:00 left"
 expect_image "$case" com41
 
 case="rejections and lost answers within the limits"
@@ -115,8 +116,21 @@ case="a silent module"
 start_load_simulator com46 --silent || exit 1
 load com46 --timeout 2
 expect_status "$case" 4
-expect_last_line "$case" "${STAMP}MT6402 is not responding"
+expect_line "$case" out "${STAMP}MT6402 is not responding"
+expect_line "$case" out "${STAMP}Looking for a bootstrap loader left in the middle of a download: .*"
+expect_last_line "$case" "${STAMP}The MT6402 does not answer, not even its bootstrap loader\. Switch the MT6402 off and on, then run mt6402util load again\."
 expect_no_line "$case" out ".*Sending firmware.*"
+
+case="a loader left in the middle of a download"
+# On the same port, in place of the silent module.
+kill "$(cat "$STATE/com46.pid")" 2>/dev/null
+start_load_simulator com46 --stuck-in-download 20 || exit 1
+load com46 --timeout 2
+expect_status "$case" 0
+expect_line "$case" out "${STAMP}MT6402 is not responding"
+expect_line "$case" out "${STAMP}Looking for a bootstrap loader left in the middle of a download: .*"
+expect_line "$case" out "MT6402 responded with revision 01\.13"
+expect_image "$case" com46
 
 case="a hang-up during the download"
 start_load_simulator com47 --hangup-after-block 100 || exit 1
@@ -161,7 +175,8 @@ status=$?
 tr -d '\r' <"$STATE/out.raw" >"$STATE/out"
 tr -d '\r' <"$STATE/err.raw" >"$STATE/err"
 expect_status "$case" 5
-expect_last_line "$case" "${STAMP}Firmware load abandoned; serial port COM50 closed"
+expect_line "$case" out "${STAMP}Firmware load abandoned; serial port COM50 closed"
+expect_last_line "$case" "${STAMP}The MT6402 is waiting in its bootstrap loader in the middle of a download .*Run mt6402util load again.*"
 tries=0
 while kill -0 "$(cat "$STATE/com50.pid")" 2>/dev/null; do
     tries=$((tries + 1))
