@@ -2,7 +2,7 @@
 #include "HexGenerator.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/IntelHexReader.h"
-#include "platform/FileMapping.h"
+#include "firmware/FileContents.h"
 #include "platform/TextConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -41,17 +41,17 @@ void LoadHexFileThroughput(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gSize));
 }
 
-// The parser alone over the mapped text, without opening and mapping the file each time.
-void ParseMappedTextThroughput(benchmark::State& state)
+// The parser alone over the text in memory, without opening and reading the file each time.
+void ParseTextInMemoryThroughput(benchmark::State& state)
 {
-    CFileMapping mapping;
-    if (!mapping.Open(gPath)) {
-        state.SkipWithError("mapping failed");
+    CFileContents contents;
+    if (!ReadFileContents(gPath, contents)) {
+        state.SkipWithError("reading the file failed");
         return;
     }
     for (auto _ : state) {
         CIntelHexReader reader;
-        reader.AttachText(mapping.Data(), mapping.Size());
+        reader.AttachText(contents.Data(), contents.Size());
         reader.SetWindow(0, 0xFFFFFFFFu);
         bool ok = reader.ReadAll();
         if (!ok)
@@ -63,7 +63,7 @@ void ParseMappedTextThroughput(benchmark::State& state)
 
 BENCHMARK(ValidateHexFileThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadHexFileThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ParseMappedTextThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ParseTextInMemoryThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

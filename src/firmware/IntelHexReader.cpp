@@ -1,4 +1,4 @@
-// The Intel HEX record parser: table-driven digit decoding straight from the mapped text.
+// The Intel HEX record parser: table-driven digit decoding straight from the text in memory.
 #include "firmware/IntelHexReader.h"
 
 #include "model/StatusCodes.h"
@@ -44,12 +44,12 @@ enum RecordType : uint8_t {
 
 } // namespace
 
-bool CIntelHexReader::OpenAndMap(const std::wstring& path)
+bool CIntelHexReader::OpenAndRead(const std::wstring& path)
 {
-    Unmap();
-    if (!mapping_.Open(path))
+    Release();
+    if (!ReadFileContents(path, contents_))
         return false;
-    AttachText(mapping_.Data(), mapping_.Size());
+    AttachText(contents_.Data(), contents_.Size());
     return true;
 }
 
@@ -58,18 +58,49 @@ void CIntelHexReader::AttachText(const uint8_t* text, size_t size)
     begin_ = text;
     current_ = text;
     end_ = text ? text + size : text;
+    recordStart_ = failedAt_ = nullptr;
 }
 
-void CIntelHexReader::Unmap()
+void CIntelHexReader::Release()
 {
-    mapping_.Close();
-    begin_ = current_ = end_ = nullptr;
+    contents_.Clear();
+    begin_ = current_ = end_ = recordStart_ = failedAt_ = nullptr;
 }
 
 bool CIntelHexReader::Fail(uint32_t code)
 {
+    failedAt_ = nullptr;
     SetLastErrorCode(code);
     return false;
+}
+
+bool CIntelHexReader::FailAt(uint32_t code, const uint8_t* at, bool withColumn)
+{
+    failedAt_ = at;
+    failedAtColumn_ = withColumn;
+    SetLastErrorCode(code);
+    return false;
+}
+
+HexTextPosition CIntelHexReader::FailurePosition() const
+{
+    HexTextPosition position;
+    if (!failedAt_ || !begin_)
+        return position;
+    // Counted only after a failure, so the reading itself never tracks lines.
+    position.line = 1;
+    const uint8_t* lineStart = begin_;
+    for (const uint8_t* p = begin_; p < failedAt_; ++p) {
+        if (*p != '\n' && *p != '\r')
+            continue;
+        if (*p == '\r' && p + 1 < failedAt_ && p[1] == '\n')
+            ++p;
+        ++position.line;
+        lineStart = p + 1;
+    }
+    if (failedAtColumn_)
+        position.column = static_cast<uint32_t>(failedAt_ - lineStart) + 1;
+    return position;
 }
 
 bool CIntelHexReader::ReadAll()
@@ -77,6 +108,7 @@ bool CIntelHexReader::ReadAll()
     current_ = begin_;
     endOfFileSeen_ = false;
     baseAddress_ = 0;
+    failedAt_ = nullptr;
     summary_ = HexFileSummary{};
     while (current_ < end_ && !endOfFileSeen_) {
         if (!ReadRecord())
@@ -97,8 +129,10 @@ bool CIntelHexReader::FindRecordStart()
         }
         const uint8_t* colon = static_cast<const uint8_t*>(found);
         current_ = colon + 1;
-        if (colon == begin_ || colon[-1] == '\n' || colon[-1] == '\r')
+        if (colon == begin_ || colon[-1] == '\n' || colon[-1] == '\r') {
+            recordStart_ = colon;
             return true;
+        }
     }
     return false;
 }
@@ -109,8 +143,11 @@ bool CIntelHexReader::ReadByteSlowly(uint8_t& out)
     for (uint8_t& digit : digits) {
         while (current_ < end_ && kDigit[*current_] == kLineEnd)
             ++current_;
-        if (current_ == end_ || kDigit[*current_] >= 16)
-            return Fail(MSG_UNEXPECTED_HEX_CHARACTER);
+        // Text that ends inside a record is the record's fault; a bad character is its own.
+        if (current_ == end_)
+            return FailAt(MSG_UNEXPECTED_HEX_CHARACTER, recordStart_, false);
+        if (kDigit[*current_] >= 16)
+            return FailAt(MSG_UNEXPECTED_HEX_CHARACTER, current_, true);
         digit = kDigit[*current_++];
     }
     out = static_cast<uint8_t>(digits[0] << 4 | digits[1]);
@@ -191,9 +228,9 @@ bool CIntelHexReader::ReadRecord()
         if (!ReadBytes(&checksum, 1))
             return false;
         if (runningSum_ != 0)
-            return Fail(MSG_HEX_CHECKSUM);
+            return FailAt(MSG_HEX_CHECKSUM, recordStart_, false);
         if (type > StartLinearAddress)
-            return Fail(MSG_HEX_RECORD_TYPE);
+            return FailAt(MSG_HEX_RECORD_TYPE, recordStart_, false);
         ++summary_.records;
         switch (type) {
         case DataRecord:
@@ -206,7 +243,7 @@ bool CIntelHexReader::ReadRecord()
         case ExtendedLinearAddress: {
             // A record too short to carry its address would leave the base undefined.
             if (count < 2)
-                return Fail(MSG_HEX_DATA_LENGTH);
+                return FailAt(MSG_HEX_DATA_LENGTH, recordStart_, false);
             uint32_t value = uint32_t{recordData_[0]} << 8 | recordData_[1];
             baseAddress_ = type == ExtendedSegmentAddress ? value << 4 : value << 16;
             break;
@@ -217,19 +254,22 @@ bool CIntelHexReader::ReadRecord()
     }
 }
 
-bool ValidateHexFile(const std::wstring& path, HexFileSummary& summary)
+bool ValidateHexFile(const std::wstring& path, HexFileSummary& summary, HexTextPosition* failure)
 {
+    summary = HexFileSummary{};
+    if (failure)
+        *failure = HexTextPosition{};
     CIntelHexReader reader;
-    if (!reader.OpenAndMap(path)) {
-        summary = HexFileSummary{};
+    if (!reader.OpenAndRead(path))
         return false;
-    }
     reader.SetWindow(0, 0xFFFFFFFFu);
     reader.SetDestination(nullptr, nullptr);
     bool ok = reader.ReadAll();
     uint32_t code = GetLastErrorCode();
     summary = reader.GetSummary();
-    reader.Unmap();
+    if (failure && !ok)
+        *failure = reader.FailurePosition();
+    reader.Release();
     SetLastErrorCode(code);
     return ok;
 }

@@ -1,10 +1,10 @@
-// Reads an Intel HEX file through one read-only mapping: checks it, or copies its data into a window.
+// Reads an Intel HEX file read whole into memory: checks it, or copies its data into a window.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/FileMapping.h"
+#include "firmware/FileContents.h"
 
 // What a whole-file check saw; filled by ReadAll whether it succeeds or not.
 struct HexFileSummary {
@@ -13,6 +13,13 @@ struct HexFileSummary {
     uint64_t dataBytes = 0;   // data bytes those records carry
     uint32_t lowAddress = 0;  // lowest data record address (0 when there was none)
     uint64_t endAddress = 0;  // first address past the highest data byte (0 when there was none)
+};
+
+// Where in the text a read failed: a 1-based line (CR LF, LF and CR each end one) and, where a
+// single character is at fault, its 1-based column; 0 when there is no such place.
+struct HexTextPosition {
+    uint32_t line = 0;
+    uint32_t column = 0;
 };
 
 // A short-lived reader on the stack of the operation that reads a file. Records are found by a
@@ -25,20 +32,23 @@ struct HexFileSummary {
 // data records. Failures return false with a status code in the thread's last-error value:
 // 0xE200000B bad digit or text ending inside a record, 0xE2000021 record type above 5,
 // 0xE2000022 record checksum, 0xE2000023 no end-of-file record, 0xE2000040 an extended address
-// record too short to hold its address; the system's code when the file cannot be mapped.
+// record too short to hold its address; ReadFileContents' codes when the file cannot be read.
+// After a failure FailurePosition names the place: the bad character's line and column, or the
+// line where the failing record starts (a checksum, a record type, a record cut short); none for
+// a missing end-of-file record.
 class CIntelHexReader {
 public:
     CIntelHexReader() = default;
-    ~CIntelHexReader() { Unmap(); }
+    ~CIntelHexReader() { Release(); }
     CIntelHexReader(const CIntelHexReader&) = delete;
     CIntelHexReader& operator=(const CIntelHexReader&) = delete;
 
-    // Opens the existing file with read sharing and maps all of it read-only.
-    bool OpenAndMap(const std::wstring& path);
+    // Reads the whole existing regular file into memory (ReadFileContents) as the text.
+    bool OpenAndRead(const std::wstring& path);
     // Reads text the caller already holds in memory instead of a file; the caller keeps it alive.
     void AttachText(const uint8_t* text, size_t size);
-    // Releases the view, the mapping and the file, and forgets the text.
-    void Unmap();
+    // Frees the file's text and forgets the text.
+    void Release();
 
     void SetWindow(uint32_t low, uint32_t high)
     {
@@ -59,6 +69,8 @@ public:
     uint32_t GetHighAddress() const { return high_; }
     bool IsEndOfFileSeen() const { return endOfFileSeen_; }
     const HexFileSummary& GetSummary() const { return summary_; }
+    // The place of the last failure of ReadAll (counted from the text, so only while it is held).
+    HexTextPosition FailurePosition() const;
 
 private:
     bool ReadRecord();
@@ -67,11 +79,16 @@ private:
     bool ReadByteSlowly(uint8_t& out);
     void TakeData(uint32_t address, uint8_t count);
     bool Fail(uint32_t code);
+    // Fails with `code` at `at`: the line only, or the line and the column of that character.
+    bool FailAt(uint32_t code, const uint8_t* at, bool withColumn);
 
-    CFileMapping mapping_;
+    CFileContents contents_;
     const uint8_t* begin_ = nullptr;
     const uint8_t* current_ = nullptr;
     const uint8_t* end_ = nullptr;
+    const uint8_t* recordStart_ = nullptr; // the colon of the record being read
+    const uint8_t* failedAt_ = nullptr;    // where the last failure lies; null when nowhere
+    bool failedAtColumn_ = false;
     uint32_t high_ = 0;
     uint32_t low_ = 0;
     uint32_t baseAddress_ = 0;
@@ -84,6 +101,7 @@ private:
 };
 
 // Checks a whole HEX file (no destination: window 0 to 0xFFFFFFFF): true when it is well formed
-// up to its end-of-file record. The second form also tells what the file covers.
+// up to its end-of-file record. The second form also tells what the file covers and, when it is
+// not well formed, where.
 bool ValidateHexFile(const std::wstring& path);
-bool ValidateHexFile(const std::wstring& path, HexFileSummary& summary);
+bool ValidateHexFile(const std::wstring& path, HexFileSummary& summary, HexTextPosition* failure = nullptr);
