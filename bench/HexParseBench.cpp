@@ -2,7 +2,6 @@
 #include "HexGenerator.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/IntelHexReader.h"
-#include "firmware/FileContents.h"
 #include "platform/TextConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -44,14 +44,15 @@ void LoadHexFileThroughput(benchmark::State& state)
 // The parser alone over the text in memory, without opening and reading the file each time.
 void ParseTextInMemoryThroughput(benchmark::State& state)
 {
-    CFileContents contents;
-    if (!ReadFileContents(gPath, contents)) {
+    std::ifstream in(ToUtf8(gPath), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() != gSize) {
         state.SkipWithError("reading the file failed");
         return;
     }
     for (auto _ : state) {
         CIntelHexReader reader;
-        reader.AttachText(contents.Data(), contents.Size());
+        reader.AttachText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         reader.SetWindow(0, 0xFFFFFFFFu);
         bool ok = reader.ReadAll();
         if (!ok)

@@ -31,7 +31,7 @@ bool CFirmwareImage::LoadHexFile(const std::wstring& path, HexFileSummary* summa
     fillPattern_ = kFillPattern;
 
     CIntelHexReader reader;
-    if (!reader.OpenAndRead(path))
+    if (!reader.Open(path))
         return false;
     if (high_ > low_) {
         size_ = high_ - low_;

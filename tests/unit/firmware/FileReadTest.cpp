@@ -1,6 +1,5 @@
 // Sequential file reading and the reports of the reader's failures.
 #include "firmware/FileRead.h"
-#include "firmware/FileContents.h"
 
 #include "model/ErrorText.h"
 #include "model/Format.h"
@@ -123,32 +122,6 @@ TEST(FileRead, TheHandleMovesWithTheReaderAndClosesOnce)
     EXPECT_EQ(second.GetSize(), 3u);
     second.Close();
     EXPECT_FALSE(second.IsOpen());
-}
-
-TEST(FileContents, AFileIsReadWholeAndWhatIsNoFileIsRefused)
-{
-    TempFolder folder;
-    const std::string text = ":00000001FF\r\n" + std::string(70000, 'x');
-    CFileContents contents;
-    ASSERT_TRUE(ReadFileContents(folder.WriteFile(L"qmcu0112.hex", text), contents));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(contents.Data()), contents.Size()), text);
-
-    const struct {
-        const char* what;
-        std::wstring path;
-        uint32_t code;
-    } cases[] = {
-        {"missing", folder.Join(L"missing.hex"), ERROR_CODE_FILE_NOT_FOUND},
-        {"empty", folder.WriteFile(L"empty.hex", ""), MSG_FILE_EMPTY},
-        {"a folder", folder.MakeFolder(L"folder.hex"), MSG_NOT_A_FILE},
-    };
-    for (const auto& c : cases) {
-        SetLastErrorCode(0);
-        EXPECT_FALSE(ReadFileContents(c.path, contents)) << c.what;
-        EXPECT_EQ(GetLastErrorCode(), c.code) << c.what;
-        EXPECT_EQ(contents.Size(), 0u) << c.what;
-        EXPECT_EQ(contents.Data(), nullptr) << c.what;
-    }
 }
 
 } // namespace

@@ -184,7 +184,7 @@ TEST_F(HexFiles, WithoutADestinationTheWindowWidensToTheData)
     const std::wstring path =
         folder.WriteFile(L"range.hex", HexData(0x2000, {1, 2, 3}) + HexData(0x0100, {1}) + kHexEnd);
     CIntelHexReader reader;
-    ASSERT_TRUE(reader.OpenAndRead(path));
+    ASSERT_TRUE(reader.Open(path));
     reader.SetWindow(0xFFFFFFFFu, 0);
     ASSERT_TRUE(reader.ReadAll());
     EXPECT_TRUE(reader.IsEndOfFileSeen());
@@ -200,7 +200,7 @@ TEST_F(HexFiles, CopyModeCutsAtTheDestinationEndAndIgnoresRecordsStartingOutside
     uint8_t buffer[8];
     std::fill(std::begin(buffer), std::end(buffer), 0xEE);
     CIntelHexReader reader;
-    ASSERT_TRUE(reader.OpenAndRead(path));
+    ASSERT_TRUE(reader.Open(path));
     reader.SetWindow(0x100, 0x108);
     // One byte short of the window: the record at 0x102 is cut at the destination's end.
     reader.SetDestination(buffer, buffer + 5);
@@ -220,6 +220,58 @@ TEST_F(HexFiles, TextInMemoryReadsLikeAFile)
     // Reading again starts over from the beginning.
     EXPECT_TRUE(reader.ReadAll());
     EXPECT_EQ(reader.GetSummary().records, 2u);
+}
+
+// A file is read in pieces; records that straddle two pieces, and a record broken by more line
+// breaks than a piece holds, read exactly as the same text does in memory.
+TEST_F(HexFiles, AFileReadInPiecesReadsLikeTheSameTextInMemory)
+{
+    std::string text;
+    for (uint32_t k = 0; text.size() < (3u << 20); ++k) {
+        // Records of every length, so that piece boundaries fall everywhere inside them.
+        const std::vector<uint8_t> data(k % 37, static_cast<uint8_t>(k));
+        text += HexData(static_cast<uint16_t>(0x0800 + (k * 16) % 0x7000), data, k % 3 ? "\r\n" : "\n");
+    }
+    const std::string longBreak = SplitAt(HexData(0x0900, {0xAB, 0xCD}), 9, std::string(600 * 1024, '\n').c_str());
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"well formed", text + longBreak + text + kHexEnd},
+        {"a bad character far in", text + longBreak + text + ":0100000001zz\r\n" + kHexEnd},
+        {"no end record", text + longBreak},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> fromFile(0x7DC0 - 0x0800, 0xFF);
+        std::vector<uint8_t> fromMemory(fromFile);
+        CIntelHexReader fileReader;
+        ASSERT_TRUE(fileReader.Open(folder.WriteFile(L"big.hex", c.text))) << c.what;
+        fileReader.SetWindow(0x0800, 0x7DC0);
+        fileReader.SetDestination(fromFile.data(), fromFile.data() + fromFile.size());
+        SetLastErrorCode(0);
+        const bool fileOk = fileReader.ReadAll();
+        const uint32_t fileCode = GetLastErrorCode();
+
+        CIntelHexReader memoryReader;
+        memoryReader.AttachText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+        memoryReader.SetWindow(0x0800, 0x7DC0);
+        memoryReader.SetDestination(fromMemory.data(), fromMemory.data() + fromMemory.size());
+        SetLastErrorCode(0);
+        const bool memoryOk = memoryReader.ReadAll();
+        EXPECT_EQ(fileOk, memoryOk) << c.what;
+        EXPECT_EQ(fileCode, GetLastErrorCode()) << c.what;
+        EXPECT_EQ(fileReader.GetSummary().records, memoryReader.GetSummary().records) << c.what;
+        EXPECT_EQ(fileReader.GetSummary().dataBytes, memoryReader.GetSummary().dataBytes) << c.what;
+        EXPECT_TRUE(fromFile == fromMemory) << c.what;
+        EXPECT_EQ(fileReader.FailurePosition().line, memoryReader.FailurePosition().line) << c.what;
+        EXPECT_EQ(fileReader.FailurePosition().column, memoryReader.FailurePosition().column) << c.what;
+    }
+    // The bad character's place, counted over the whole file: the line of ":0100000001zz" and the "z".
+    HexTextPosition at;
+    const std::string bad = text + ":0100000001zz\r\n" + kHexEnd;
+    EXPECT_EQ(Validate(bad, nullptr, &at), MSG_UNEXPECTED_HEX_CHARACTER);
+    EXPECT_EQ(at.line, static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    EXPECT_EQ(at.column, 12u);
 }
 
 TEST_F(HexFiles, FilesThatCannotBeReadFailWithTheirCode)
