@@ -2,7 +2,6 @@
 #include "HexGenerator.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/IntelHexReader.h"
-#include "platform/FileMapping.h"
 #include "platform/TextConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -41,17 +41,18 @@ void LoadHexFileThroughput(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gSize));
 }
 
-// The parser alone over the mapped text, without opening and mapping the file each time.
-void ParseMappedTextThroughput(benchmark::State& state)
+// The parser alone over the text in memory, without opening and reading the file each time.
+void ParseTextInMemoryThroughput(benchmark::State& state)
 {
-    CFileMapping mapping;
-    if (!mapping.Open(gPath)) {
-        state.SkipWithError("mapping failed");
+    std::ifstream in(ToUtf8(gPath), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() != gSize) {
+        state.SkipWithError("reading the file failed");
         return;
     }
     for (auto _ : state) {
         CIntelHexReader reader;
-        reader.AttachText(mapping.Data(), mapping.Size());
+        reader.AttachText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         reader.SetWindow(0, 0xFFFFFFFFu);
         bool ok = reader.ReadAll();
         if (!ok)
@@ -63,7 +64,7 @@ void ParseMappedTextThroughput(benchmark::State& state)
 
 BENCHMARK(ValidateHexFileThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadHexFileThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ParseMappedTextThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ParseTextInMemoryThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Times `mt6402util check` against srec_cat reading the same ~52 MB Intel HEX file, and prints the ratio.
 # Usage: bench/check_vs_srec_cat.sh [BUILD_DIR]   (default build/native; run from the repository root)
-# Exits 1 when check takes more than TARGET_RATIO (default 0.125) of srec_cat's time.
+# Exits 1 when check takes more than TARGET_RATIO (default 0.06) of srec_cat's time.
 set -euo pipefail
 
 BUILD=${1:-build/native}
-TARGET_RATIO=${TARGET_RATIO:-0.125}
+TARGET_RATIO=${TARGET_RATIO:-0.06}
 HEX_BYTES=${HEX_BYTES:-52428800}
 RUNS=${RUNS:-10}
 

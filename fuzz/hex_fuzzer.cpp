@@ -45,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(!valid || summary.dataRecords < summary.records); // the end record is counted too
     Check(summary.dataBytes <= 255ull * summary.dataRecords);
     Check(summary.dataRecords == 0 || summary.endAddress >= summary.lowAddress);
+    // Every failure but a missing end record has a place, on a line the text has.
+    const HexTextPosition at = checker.FailurePosition();
+    Check((at.line != 0) == (!valid && code != MSG_HEX_NO_EOF));
+    Check(at.line <= size + 1 && at.column <= size);
 
     // Copy mode into an image-sized buffer with guard bytes on both sides: nothing is written
     // outside the destination, and the result is the same.
@@ -57,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool copied = copier.ReadAll();
     Check(copied == valid);
     Check(copied || GetLastErrorCode() == code);
+    Check(copier.FailurePosition().line == at.line && copier.FailurePosition().column == at.column);
     for (size_t i = 0; i < 16; ++i)
         Check(buffer[i] == 0xA5 && buffer[buffer.size() - 1 - i] == 0xA5);
     return 0;

@@ -1,4 +1,4 @@
-// The `check` subcommand: the whole-file record check, then the image load and its reconciliation word.
+// The `check` subcommand: one reading of the file gives the record check, the image and its reconciliation word.
 #include "cli/CheckCommand.h"
 
 #include "cli/CliCommand.h"
@@ -19,9 +19,15 @@
 
 namespace {
 
-int ReportError(uint32_t code)
+int ReportError(uint32_t code, const HexTextPosition& at = {})
 {
-    WriteLine(stderr, Format(StringId{IDS_ERROR_CODE}, code, ErrorText(code)));
+    const std::wstring reason = ErrorText(code);
+    if (at.line != 0 && at.column != 0)
+        WriteLine(stderr, Format(StringId{IDS_CLI_CHECK_ERROR_AT_COLUMN}, at.line, at.column, code, reason));
+    else if (at.line != 0)
+        WriteLine(stderr, Format(StringId{IDS_CLI_CHECK_ERROR_AT_LINE}, at.line, code, reason));
+    else
+        WriteLine(stderr, Format(StringId{IDS_ERROR_CODE}, code, reason));
     return CLI_EXIT_FAILED;
 }
 
@@ -85,14 +91,13 @@ int RunCheckCommand(const std::vector<std::wstring>& args)
     }
     const std::wstring& path = args[0];
 
-    // Every record up to the end-of-file record, wherever its data lie.
+    // One reading, as the loader reads the file: every record up to the end-of-file record is
+    // checked and counted wherever its data lie, and those inside the window fill the image.
     HexFileSummary summary;
-    if (!ValidateHexFile(path, summary))
-        return ReportError(GetLastErrorCode());
-    // The bytes a firmware load would send, read the same way the loader reads them.
+    HexTextPosition failure;
     CFirmwareImage image;
-    if (!image.LoadHexFile(path))
-        return ReportError(GetLastErrorCode());
+    if (!image.LoadHexFile(path, &summary, &failure))
+        return ReportError(GetLastErrorCode(), failure);
 
     PrintRecords(path, summary);
     const uint32_t status = CheckAndPrintImage(image);

@@ -9,7 +9,7 @@ void CConsoleProgress::Show(std::wstring_view line)
 {
     if (!terminal_)
         return;
-    std::string bytes = "\r" + ToUtf8(line);
+    std::string bytes = "\r" + ToDisplayUtf8(line);
     const size_t length = line.size();
     if (length < shownLength_)
         bytes.append(shownLength_ - length, ' '); // over the rest of a longer line

@@ -16,7 +16,7 @@ void WriteLine(std::FILE* stream, std::wstring_view text)
         line += text[i];
     }
     line += L'\n';
-    const std::string bytes = ToUtf8(line);
+    const std::string bytes = ToDisplayUtf8(line);
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }

@@ -69,7 +69,7 @@ bool PrepareFolder(const std::wstring& folder)
     if (IsExistingDirectory(folder))
         return true;
     if (IsTerminalStream(stdin)) {
-        std::fputs(ToUtf8(Format(StringId{IDS_CLI_FETCH_CREATE_FOLDER}, folder)).c_str(), stderr);
+        std::fputs(ToDisplayUtf8(Format(StringId{IDS_CLI_FETCH_CREATE_FOLDER}, folder)).c_str(), stderr);
         std::fflush(stderr);
         std::string answer;
         std::getline(std::cin, answer);

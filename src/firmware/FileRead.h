@@ -9,8 +9,9 @@
 class IMessageTarget;
 
 // Owns one file handle, opened for reading with read sharing and the sequential-scan hint, and
-// closes it once. Failures return false (GetSize: 0xFFFFFFFF) with the system's code in the
-// thread's last-error value.
+// closes it once. Only a regular file opens: a folder, a device, a FIFO or a socket is refused at
+// once with 0xE20007D1 (a FIFO would otherwise wait for a writer). Failures return false
+// (GetSize: 0xFFFFFFFF) with the system's code, or that one, in the thread's last-error value.
 class CFileRead {
 public:
     CFileRead() = default;

@@ -1,6 +1,7 @@
 // CFileRead off Windows: open, fstat and read on a file descriptor.
 #include "firmware/FileRead.h"
 
+#include "model/StatusCodes.h"
 #include "platform/LastError.h"
 #include "platform/TextConversion.h"
 
@@ -12,19 +13,21 @@
 bool CFileRead::Open(const std::wstring& path)
 {
     Close();
-    int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come; a regular
+    // file reads the same either way, and anything else is refused below.
+    int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetLastErrorCode(ErrnoToSystemError(errno));
         return false;
     }
-    // A directory cannot be opened as a file on Windows either.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        uint32_t code = S_ISDIR(info.st_mode) ? ERROR_CODE_ACCESS_DENIED : ErrnoToSystemError(errno);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        uint32_t code = S_ISREG(info.st_mode) ? ErrnoToSystemError(errno) : MSG_NOT_A_FILE;
         ::close(fd);
         SetLastErrorCode(code);
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     handle_ = fd;
     return true;

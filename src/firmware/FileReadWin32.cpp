@@ -1,6 +1,8 @@
 // CFileRead on Windows: CreateFileW, GetFileSizeEx and ReadFile on a file handle.
 #include "firmware/FileRead.h"
 
+#include "model/StatusCodes.h"
+
 #include <windows.h>
 
 namespace {
@@ -14,8 +16,22 @@ bool CFileRead::Open(const std::wstring& path)
     Close();
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        // A folder cannot be opened this way: say what it is rather than "access denied".
+        DWORD code = GetLastError();
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            code = MSG_NOT_A_FILE;
+        SetLastError(code);
         return false;
+    }
+    // Only a file on a disk is read: a device or a pipe could wait for data forever.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        SetLastError(MSG_NOT_A_FILE);
+        return false;
+    }
     handle_ = reinterpret_cast<intptr_t>(file);
     return true;
 }

@@ -58,9 +58,10 @@ void CFirmwareFiles::Scan(const std::wstring& folder)
 {
     Clear();
     // Entries are visited by full path, so the process's current directory is never changed.
-    // A folder is never a firmware file or the release notes, whatever its name.
-    ForEachFolderEntry(folder, [this](const std::wstring& path, bool isDirectory) {
-        if (!isDirectory)
+    // Only a regular file is a firmware file or the release notes, whatever the name of a
+    // folder, FIFO or device: reading one of those could fail or wait forever.
+    ForEachFolderEntry(folder, [this](const std::wstring& path, FolderEntryKind kind) {
+        if (kind == FolderEntryKind::File)
             Consider(path);
     });
 }

@@ -17,8 +17,12 @@ void CFirmwareImage::Reset()
     fileName_.clear();
 }
 
-bool CFirmwareImage::LoadHexFile(const std::wstring& path)
+bool CFirmwareImage::LoadHexFile(const std::wstring& path, HexFileSummary* summary, HexTextPosition* failure)
 {
+    if (summary)
+        *summary = HexFileSummary{};
+    if (failure)
+        *failure = HexTextPosition{};
     Reset();
     fileName_ = path;
     low_ = kLowAddress;
@@ -27,7 +31,7 @@ bool CFirmwareImage::LoadHexFile(const std::wstring& path)
     fillPattern_ = kFillPattern;
 
     CIntelHexReader reader;
-    if (!reader.OpenAndMap(path))
+    if (!reader.Open(path))
         return false;
     if (high_ > low_) {
         size_ = high_ - low_;
@@ -44,7 +48,11 @@ bool CFirmwareImage::LoadHexFile(const std::wstring& path)
     reader.SetDestination(Bytes(), Bytes() + size_);
     bool ok = reader.ReadAll();
     uint32_t code = GetLastErrorCode();
-    reader.Unmap();
+    if (summary)
+        *summary = reader.GetSummary();
+    if (failure && !ok)
+        *failure = reader.FailurePosition();
+    reader.Release();
     parseResult_ = ok ? 1 : 0;
     SetLastErrorCode(code);
     return ok;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "firmware/IntelHexReader.h"
+
 // One per loader machine. LoadHexFile fills the window (bytes the file does not give stay 0xFF);
 // CheckReconciliationWord then settles the 16-bit word at 0x0800 that makes the image's
 // big-endian word sum zero. After a failed load the buffer keeps what was copied before the
@@ -20,8 +22,10 @@ public:
     CFirmwareImage& operator=(const CFirmwareImage&) = delete;
 
     // True when the whole file was read up to its end-of-file record; false with the status code
-    // (a reader code, or the system's code of the open or mapping step) in the last-error value.
-    bool LoadHexFile(const std::wstring& path);
+    // (a reader code, or the code of reading the file) in the last-error value. The one reading
+    // also fills `summary` with what every record of the file covers, inside the window or not,
+    // and on a failed read `failure` with where it failed (both optional; see CIntelHexReader).
+    bool LoadHexFile(const std::wstring& path, HexFileSummary* summary = nullptr, HexTextPosition* failure = nullptr);
 
     // 0 when the image sums to zero (a zero reconciliation word is filled in to make it so);
     // 0xE2000041 when a non-zero word leaves a non-zero sum, or when no file was loaded;

@@ -66,13 +66,18 @@ bool ForEachFolderEntry(const std::wstring& folder, const FolderEntryVisitor& vi
         prefix += '/';
     std::wstring widePrefix = FromUtf8(prefix);
     while (const dirent* entry = ::readdir(stream.Get())) {
-        bool isDirectory = entry->d_type == DT_DIR;
+        FolderEntryKind kind = entry->d_type == DT_REG   ? FolderEntryKind::File
+                               : entry->d_type == DT_DIR ? FolderEntryKind::Directory
+                                                         : FolderEntryKind::Other;
         // File systems that do not report the type, and symbolic links, are asked what they name.
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat info {};
-            isDirectory = ::stat((prefix + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            const bool known = ::stat((prefix + entry->d_name).c_str(), &info) == 0;
+            kind = known && S_ISREG(info.st_mode)   ? FolderEntryKind::File
+                   : known && S_ISDIR(info.st_mode) ? FolderEntryKind::Directory
+                                                    : FolderEntryKind::Other;
         }
-        visit(widePrefix + FromUtf8(entry->d_name), isDirectory);
+        visit(widePrefix + FromUtf8(entry->d_name), kind);
     }
     return true;
 }

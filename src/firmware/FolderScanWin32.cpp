@@ -56,7 +56,10 @@ bool ForEachFolderEntry(const std::wstring& folder, const FolderEntryVisitor& vi
     if (!find.IsValid())
         return false;
     do {
-        visit(prefix + entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        const DWORD attributes = entry.dwFileAttributes;
+        visit(prefix + entry.cFileName, (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderEntryKind::Directory
+                                        : (attributes & FILE_ATTRIBUTE_DEVICE)  ? FolderEntryKind::Other
+                                                                                : FolderEntryKind::File);
     } while (FindNextFileW(find.Get(), &entry));
     return true;
 }

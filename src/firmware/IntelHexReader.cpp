@@ -1,4 +1,4 @@
-// The Intel HEX record parser: table-driven digit decoding straight from the mapped text.
+// The Intel HEX record parser: table-driven digit decoding straight from a buffer refilled from the file.
 #include "firmware/IntelHexReader.h"
 
 #include "model/StatusCodes.h"
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -42,75 +44,275 @@ enum RecordType : uint8_t {
     StartLinearAddress = 5,
 };
 
+// A piece of the file per read: small enough to stay in the cache and to cost few page faults,
+// large enough that refills are rare. A record longer than this (a record broken over very many
+// lines) grows the buffer.
+constexpr size_t kPieceSize = 256 * 1024;
+
 } // namespace
 
-bool CIntelHexReader::OpenAndMap(const std::wstring& path)
+bool CIntelHexReader::Open(const std::wstring& path)
 {
-    Unmap();
-    if (!mapping_.Open(path))
+    Release();
+    if (!file_.Open(path))
         return false;
-    AttachText(mapping_.Data(), mapping_.Size());
+    const uint32_t size = file_.GetSize();
+    if (size == 0xFFFFFFFFu || size == 0) {
+        const uint32_t code = size == 0 ? MSG_FILE_EMPTY : GetLastErrorCode();
+        file_.Close();
+        SetLastErrorCode(code);
+        return false;
+    }
+    path_ = path;
+    fileSize_ = size;
     return true;
 }
 
 void CIntelHexReader::AttachText(const uint8_t* text, size_t size)
 {
-    begin_ = text;
-    current_ = text;
-    end_ = text ? text + size : text;
+    Release();
+    attached_ = text;
+    attachedSize_ = text ? size : 0;
+    begin_ = current_ = attached_;
+    end_ = attached_ + attachedSize_;
 }
 
-void CIntelHexReader::Unmap()
+void CIntelHexReader::Release()
 {
-    mapping_.Close();
-    begin_ = current_ = end_ = nullptr;
+    file_.Close();
+    path_.clear();
+    fileSize_ = fileRead_ = discarded_ = 0;
+    buffer_.reset();
+    bufferSize_ = 0;
+    attached_ = nullptr;
+    attachedSize_ = 0;
+    begin_ = current_ = end_ = recordStart_ = nullptr;
+    failed_ = false;
+}
+
+bool CIntelHexReader::Rewind()
+{
+    discarded_ = 0;
+    readFailure_ = 0;
+    recordStart_ = nullptr;
+    if (path_.empty()) {
+        begin_ = current_ = attached_;
+        end_ = attached_ ? attached_ + attachedSize_ : attached_;
+        return true;
+    }
+    // Reading again starts from the first byte, through a fresh handle.
+    if (fileRead_ != 0 && !file_.Open(path_))
+        return false;
+    fileRead_ = 0;
+    if (!buffer_) {
+        buffer_.reset(new (std::nothrow) uint8_t[kPieceSize]);
+        if (!buffer_)
+            return Fail(ERROR_CODE_NOT_ENOUGH_MEMORY);
+        bufferSize_ = kPieceSize;
+    }
+    begin_ = current_ = end_ = buffer_.get();
+    return true;
+}
+
+bool CIntelHexReader::Refill(const uint8_t* keep)
+{
+    if (path_.empty() || readFailure_ != 0 || !file_.IsOpen())
+        return false;
+    // The kept text moves to the buffer's start; a buffer it fills is doubled.
+    const size_t kept = static_cast<size_t>(end_ - keep);
+    const size_t shift = static_cast<size_t>(keep - begin_);
+    if (kept + kPieceSize / 2 > bufferSize_) {
+        const size_t larger = bufferSize_ * 2;
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[larger]);
+        if (!grown) {
+            readFailure_ = ERROR_CODE_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        std::memcpy(grown.get(), keep, kept);
+        const uint8_t* oldBegin = begin_;
+        buffer_ = std::move(grown);
+        bufferSize_ = larger;
+        begin_ = buffer_.get();
+        current_ = begin_ + (current_ - oldBegin - shift);
+        if (recordStart_)
+            recordStart_ = recordStart_ >= keep ? begin_ + (recordStart_ - keep) : nullptr;
+    } else {
+        std::memmove(buffer_.get(), keep, kept);
+        current_ -= shift;
+        if (recordStart_)
+            recordStart_ = recordStart_ >= keep ? recordStart_ - shift : nullptr;
+    }
+    discarded_ += shift;
+    end_ = begin_ + kept;
+
+    uint32_t got = 0;
+    if (!file_.Read(buffer_.get() + kept, static_cast<uint32_t>(bufferSize_ - kept), got)) {
+        readFailure_ = GetLastErrorCode();
+        return false;
+    }
+    fileRead_ += got;
+    end_ += got;
+    // The file is read to its end only as far as the records need it; what was read must agree
+    // with the size it had when it was opened.
+    if (fileRead_ > fileSize_ || (got == 0 && fileRead_ < fileSize_)) {
+        readFailure_ = MSG_FILE_CHANGED;
+        return false;
+    }
+    if (got == 0) {
+        file_.Close();
+        return false;
+    }
+    return true;
 }
 
 bool CIntelHexReader::Fail(uint32_t code)
 {
+    failed_ = false;
     SetLastErrorCode(code);
     return false;
 }
 
+bool CIntelHexReader::FailAt(uint32_t code, const uint8_t* at, bool withColumn)
+{
+    failed_ = at != nullptr;
+    failedAt_ = at ? OffsetOf(at) : 0;
+    failedAtColumn_ = withColumn;
+    SetLastErrorCode(code);
+    return false;
+}
+
+namespace {
+
+// Counts lines and columns over pieces of text; a CR LF pair may be split between two pieces.
+class CPositionCounter {
+public:
+    explicit CPositionCounter(uint64_t stopAt) : stopAt_(stopAt) {}
+
+    // Takes the next piece; false once the stop offset has been reached.
+    bool Take(const uint8_t* text, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i, ++offset_) {
+            if (offset_ == stopAt_)
+                return false;
+            const uint8_t c = text[i];
+            if (c == '\n' && afterCr_) {
+                afterCr_ = false;
+                lineStart_ = offset_ + 1;
+                continue;
+            }
+            afterCr_ = c == '\r';
+            if (c == '\n' || c == '\r') {
+                ++line_;
+                lineStart_ = offset_ + 1;
+            }
+        }
+        return offset_ < stopAt_;
+    }
+
+    HexTextPosition Position(bool withColumn) const
+    {
+        HexTextPosition position;
+        position.line = line_;
+        if (withColumn)
+            position.column = static_cast<uint32_t>(stopAt_ - lineStart_ + 1);
+        return position;
+    }
+
+private:
+    uint64_t stopAt_;
+    uint64_t offset_ = 0;
+    uint64_t lineStart_ = 0;
+    uint32_t line_ = 1;
+    bool afterCr_ = false;
+};
+
+} // namespace
+
+HexTextPosition CIntelHexReader::FailurePosition() const
+{
+    if (!failed_)
+        return HexTextPosition{};
+    CPositionCounter counter(failedAt_);
+    if (path_.empty()) {
+        counter.Take(attached_, attachedSize_);
+        return counter.Position(failedAtColumn_);
+    }
+    // Lines are counted only now that something failed, so the reading itself never tracks them.
+    CFileRead again;
+    if (!again.Open(path_))
+        return HexTextPosition{};
+    std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kPieceSize]);
+    uint32_t got = 0;
+    while (piece && again.Read(piece.get(), kPieceSize, got) && got != 0 && counter.Take(piece.get(), got)) {
+    }
+    return counter.Position(failedAtColumn_);
+}
+
 bool CIntelHexReader::ReadAll()
 {
-    current_ = begin_;
     endOfFileSeen_ = false;
     baseAddress_ = 0;
+    failed_ = false;
     summary_ = HexFileSummary{};
-    while (current_ < end_ && !endOfFileSeen_) {
+    if (!Rewind())
+        return false;
+    for (;;) {
+        if (current_ == end_ && !Refill(current_))
+            break;
         if (!ReadRecord())
             return false;
+        // Text read past the size the file had when it was opened means it grew meanwhile.
+        if (endOfFileSeen_)
+            return readFailure_ == 0 || Fail(readFailure_);
     }
-    return endOfFileSeen_ || Fail(MSG_HEX_NO_EOF);
+    if (readFailure_ != 0)
+        return Fail(readFailure_);
+    return Fail(MSG_HEX_NO_EOF);
 }
 
 bool CIntelHexReader::FindRecordStart()
 {
     // A record starts at a colon that is the first character of a line; a colon anywhere else
     // (inside a line, or after a record's checksum) is ordinary text.
-    while (current_ < end_) {
-        const void* found = std::memchr(current_, ':', static_cast<size_t>(end_ - current_));
-        if (!found) {
-            current_ = end_;
-            return false;
+    for (;;) {
+        while (current_ < end_) {
+            const void* found = std::memchr(current_, ':', static_cast<size_t>(end_ - current_));
+            if (!found) {
+                current_ = end_;
+                break;
+            }
+            const uint8_t* colon = static_cast<const uint8_t*>(found);
+            current_ = colon + 1;
+            // A refill always keeps the character before the reading position, so only the
+            // text's very first character has none.
+            if ((colon == begin_ && discarded_ == 0) ||
+                (colon != begin_ && (colon[-1] == '\n' || colon[-1] == '\r'))) {
+                recordStart_ = colon;
+                return true;
+            }
         }
-        const uint8_t* colon = static_cast<const uint8_t*>(found);
-        current_ = colon + 1;
-        if (colon == begin_ || colon[-1] == '\n' || colon[-1] == '\r')
-            return true;
+        recordStart_ = nullptr;
+        if (!Refill(current_ > begin_ ? current_ - 1 : current_))
+            return false;
     }
-    return false;
 }
 
 bool CIntelHexReader::ReadByteSlowly(uint8_t& out)
 {
     uint8_t digits[2];
     for (uint8_t& digit : digits) {
-        while (current_ < end_ && kDigit[*current_] == kLineEnd)
-            ++current_;
-        if (current_ == end_ || kDigit[*current_] >= 16)
-            return Fail(MSG_UNEXPECTED_HEX_CHARACTER);
+        for (;;) {
+            while (current_ < end_ && kDigit[*current_] == kLineEnd)
+                ++current_;
+            if (current_ < end_ || !Refill(recordStart_ > begin_ ? recordStart_ - 1 : recordStart_))
+                break;
+        }
+        // Text that ends inside a record is the record's fault; a bad character is its own.
+        if (current_ == end_)
+            return readFailure_ != 0 ? Fail(readFailure_)
+                                     : FailAt(MSG_UNEXPECTED_HEX_CHARACTER, recordStart_, false);
+        if (kDigit[*current_] >= 16)
+            return FailAt(MSG_UNEXPECTED_HEX_CHARACTER, current_, true);
         digit = kDigit[*current_++];
     }
     out = static_cast<uint8_t>(digits[0] << 4 | digits[1]);
@@ -120,6 +322,9 @@ bool CIntelHexReader::ReadByteSlowly(uint8_t& out)
 
 bool CIntelHexReader::ReadBytes(uint8_t* out, size_t count)
 {
+    // The whole run in the buffer when the file has it: the record is kept from its colon.
+    if (static_cast<size_t>(end_ - current_) < 2 * count && !path_.empty())
+        Refill(recordStart_ > begin_ ? recordStart_ - 1 : recordStart_);
     // Fast path: all digits on one line and inside the text, decoded without a branch per digit;
     // any other character sends the whole run to the careful path, which skips line breaks and
     // names the first bad character.
@@ -177,7 +382,7 @@ bool CIntelHexReader::ReadRecord()
     for (;;) {
         runningSum_ = 0;
         if (!FindRecordStart())
-            return Fail(MSG_HEX_NO_EOF);
+            return Fail(readFailure_ != 0 ? readFailure_ : MSG_HEX_NO_EOF);
         uint8_t header[4];
         if (!ReadBytes(header, 4))
             return false;
@@ -191,9 +396,9 @@ bool CIntelHexReader::ReadRecord()
         if (!ReadBytes(&checksum, 1))
             return false;
         if (runningSum_ != 0)
-            return Fail(MSG_HEX_CHECKSUM);
+            return FailAt(MSG_HEX_CHECKSUM, recordStart_, false);
         if (type > StartLinearAddress)
-            return Fail(MSG_HEX_RECORD_TYPE);
+            return FailAt(MSG_HEX_RECORD_TYPE, recordStart_, false);
         ++summary_.records;
         switch (type) {
         case DataRecord:
@@ -206,7 +411,7 @@ bool CIntelHexReader::ReadRecord()
         case ExtendedLinearAddress: {
             // A record too short to carry its address would leave the base undefined.
             if (count < 2)
-                return Fail(MSG_HEX_DATA_LENGTH);
+                return FailAt(MSG_HEX_DATA_LENGTH, recordStart_, false);
             uint32_t value = uint32_t{recordData_[0]} << 8 | recordData_[1];
             baseAddress_ = type == ExtendedSegmentAddress ? value << 4 : value << 16;
             break;
@@ -217,19 +422,22 @@ bool CIntelHexReader::ReadRecord()
     }
 }
 
-bool ValidateHexFile(const std::wstring& path, HexFileSummary& summary)
+bool ValidateHexFile(const std::wstring& path, HexFileSummary& summary, HexTextPosition* failure)
 {
+    summary = HexFileSummary{};
+    if (failure)
+        *failure = HexTextPosition{};
     CIntelHexReader reader;
-    if (!reader.OpenAndMap(path)) {
-        summary = HexFileSummary{};
+    if (!reader.Open(path))
         return false;
-    }
     reader.SetWindow(0, 0xFFFFFFFFu);
     reader.SetDestination(nullptr, nullptr);
     bool ok = reader.ReadAll();
     uint32_t code = GetLastErrorCode();
     summary = reader.GetSummary();
-    reader.Unmap();
+    if (failure && !ok)
+        *failure = reader.FailurePosition();
+    reader.Release();
     SetLastErrorCode(code);
     return ok;
 }

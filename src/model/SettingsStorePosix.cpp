@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/SettingsFile.h"
+#include "model/StatusCodes.h"
 #include "model/StringTable.h"
 #include "platform/LastError.h"
 #include "platform/TextConversion.h"
@@ -93,14 +94,15 @@ uint32_t CreateFolders(const std::string& folder)
 uint32_t ReadWholeFile(const std::string& path, std::string& text)
 {
     text.clear();
-    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO in the file's place is refused below instead of waiting for a writer.
+    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.IsOpen())
         return errno == ENOENT ? 0 : LastErrno();
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
         return LastErrno();
     if (!S_ISREG(info.st_mode))
-        return ERROR_CODE_INVALID_DATA;
+        return MSG_NOT_A_FILE;
     if (info.st_size > kMaximumFileSize)
         return ERROR_CODE_INVALID_DATA;
     char buffer[16384];

@@ -1,9 +1,14 @@
-// UTF-8 <-> wide text without locale dependence; invalid input becomes U+FFFD.
+// UTF-8 <-> wide text without locale dependence; bytes that are not UTF-8 survive the round trip.
 #include "platform/TextConversion.h"
 
 #include <cstdint>
 
 namespace {
+
+// The unpaired surrogates that stand for a byte that was not valid UTF-8.
+constexpr char32_t kKeptByteBase = 0xDC00;
+constexpr char32_t kKeptByteFirst = 0xDC80;
+constexpr char32_t kKeptByteLast = 0xDCFF;
 
 void AppendUtf8(std::string& out, char32_t c)
 {
@@ -37,9 +42,8 @@ void AppendWide(std::wstring& out, char32_t c)
     out += static_cast<wchar_t>(c);
 }
 
-} // namespace
-
-std::string ToUtf8(std::wstring_view text)
+// Wide text to UTF-8; `keepBytes` writes a kept byte's surrogate as that byte, else as U+FFFD.
+std::string Encode(std::wstring_view text, bool keepBytes)
 {
     std::string out;
     out.reserve(text.size());
@@ -54,12 +58,22 @@ std::string ToUtf8(std::wstring_view text)
                 }
             }
         }
+        if (keepBytes && c >= kKeptByteFirst && c <= kKeptByteLast) {
+            out += static_cast<char>(c - kKeptByteBase);
+            continue;
+        }
         if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
             c = 0xFFFD;
         AppendUtf8(out, c);
     }
     return out;
 }
+
+} // namespace
+
+std::string ToUtf8(std::wstring_view text) { return Encode(text, true); }
+
+std::string ToDisplayUtf8(std::wstring_view text) { return Encode(text, false); }
 
 std::wstring FromUtf8(std::string_view bytes)
 {
@@ -69,29 +83,29 @@ std::wstring FromUtf8(std::string_view bytes)
     while (i < bytes.size()) {
         uint8_t lead = static_cast<uint8_t>(bytes[i]);
         int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= bytes.size()) {
-            AppendWide(out, 0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            uint8_t next = static_cast<uint8_t>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-                break;
+        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < bytes.size();
+        char32_t c = 0;
+        if (valid) {
+            c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+            for (int k = 1; k <= extra; ++k) {
+                uint8_t next = static_cast<uint8_t>(bytes[i + k]);
+                if ((next & 0xC0) != 0x80) {
+                    valid = false;
+                    break;
+                }
+                c = (c << 6) | (next & 0x3F);
             }
-            c = (c << 6) | (next & 0x3F);
+            static const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+            valid = valid && c >= minimum[extra] && c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000);
         }
-        static const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (!valid || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-            AppendWide(out, 0xFFFD);
+        if (!valid) {
+            // Only the lead byte is kept here; what follows it is decoded afresh.
+            AppendWide(out, kKeptByteBase + lead);
             ++i;
             continue;
         }
         AppendWide(out, c);
-        i += extra + 1;
+        i += static_cast<size_t>(extra) + 1;
     }
     return out;
 }

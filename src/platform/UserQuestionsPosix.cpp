@@ -7,7 +7,7 @@
 
 int PlatformMessageBox(const UserQuestion& question)
 {
-    std::fprintf(stderr, "%s: %s\n", ToUtf8(question.caption).c_str(), ToUtf8(question.text).c_str());
+    std::fprintf(stderr, "%s: %s\n", ToDisplayUtf8(question.caption).c_str(), ToDisplayUtf8(question.text).c_str());
     if ((question.flags & 0x0F) == MB_FLAG_YESNO)
         return (question.flags & MB_FLAG_DEFBUTTON2) ? ANSWER_NO : ANSWER_YES;
     return ANSWER_OK;

@@ -30,7 +30,7 @@ public:
     intptr_t Send(uint32_t message, uintptr_t, intptr_t lParam) override
     {
         if ((message == WM_REPORT_TEXT || message == WM_VERBOSE_TEXT) && lParam)
-            std::fprintf(stderr, "%s\n", ToUtf8(reinterpret_cast<const wchar_t*>(lParam)).c_str());
+            std::fprintf(stderr, "%s\n", ToDisplayUtf8(reinterpret_cast<const wchar_t*>(lParam)).c_str());
         return 0;
     }
     bool Post(uint32_t message, uintptr_t, intptr_t) override

@@ -1,13 +1,17 @@
 // End-to-end runs of `mt6402util check`: the lines it prints and its exit code for good and bad files.
 #include "HexText.h"
+#include "RunningProgram.h"
 #include "TempFolder.h"
 
 #include "platform/TextConversion.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <thread>
+#include <unistd.h>
 #include <iterator>
 #include <spawn.h>
 #include <ostream>
@@ -169,13 +173,16 @@ std::string WithChecksum(std::string record, const char* checksum)
 INSTANTIATE_TEST_SUITE_P(
     Files, CheckRefused,
     ::testing::Values(
+        // A bad record is named by its line; a bad character also by its column.
         RefusedCase{"checksum.hex", Image(0x3ADF, 0xFFFF) + WithChecksum(HexData(0x0900, {1, 2, 3}), "00") + kHexEnd,
-                    "", "Error code 0xE2000022: intel hex line checksum error"},
+                    "", "line 2: Error code 0xE2000022: intel hex line checksum error"},
+        RefusedCase{"digit.hex", "; made by hand\n" + Image(0x3ADF, 0xFFFF) + ":0309000001x20300\n" + kHexEnd, "",
+                    "line 3, column 12: Error code 0xE200000B: Unexpected hex character"},
+        RefusedCase{"type.hex", Image(0x3ADF, 0xFFFF) + Image(0x3ADF, 0xFFFF) + HexRecord(0x06, 0, {}) + kHexEnd, "",
+                    "line 3: Error code 0xE2000021: Unrecognized intel hex record type"},
         RefusedCase{"noeof.hex", Image(0x3ADF, 0xFFFF) + HexData(0x0900, {1, 2, 3}), "",
                     "Error code 0xE2000023: Missing intel hex end-of-file record"},
-        RefusedCase{"empty.hex", "", "",
-                    "Error code 0x000003EE: The volume for a file has been externally altered so that the opened "
-                    "file is no longer valid."},
+        RefusedCase{"empty.hex", "", "", "Error code 0xE20007D0: The file is empty"},
         // A zero word over an image that already sums to zero: 0x3ADE + 0xC522 = 0.
         RefusedCase{"qmcu0112.hex", Image(0x0000, 0x3ADE) + kHexEnd,
                     Lines({"Data addresses: 0x0800-0x0803", "Records: 2 (data records: 1)", kWindowLine,
@@ -197,6 +204,32 @@ TEST(CheckCommand, MissingFileGivesTheSystemError)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Error code 0x00000002: The system cannot find the file specified.\n");
     EXPECT_EQ(run.exitCode, 1);
+}
+
+// The file is cut to 1000 bytes while the program runs, at a different moment each time: before it
+// is opened, while it is read, while it is checked, or after. Each run must end with an answer (the
+// file is fine, or it is not), never with a fault on memory the file no longer backs.
+TEST(CheckCommand, AFileCutShortWhileItIsCheckedGivesAnAnswerNeverACrash)
+{
+    TempFolder folder;
+    std::string text;
+    for (uint32_t address = 0; text.size() < (24u << 20); address += 16)
+        text += HexData(static_cast<uint16_t>(address), std::vector<uint8_t>(16, static_cast<uint8_t>(address >> 4)));
+    text += kHexEnd;
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string path = ToUtf8(folder.WriteFile(L"big.hex", text));
+        RunningProgram check;
+        ASSERT_TRUE(check.Start(MT_CLI_PROGRAM, {"check", path}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * run));
+        ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+        const ProgramResult result = check.Wait(std::chrono::seconds(30));
+        ASSERT_TRUE(result.finished) << "ended by a signal or killed: " << result.err;
+        EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.exitCode;
+        if (result.exitCode == 1) {
+            EXPECT_NE(result.err.find("Error code 0x"), std::string::npos) << result.err;
+        }
+    }
 }
 
 TEST(CheckCommand, WrongArgumentsShowTheUsage)

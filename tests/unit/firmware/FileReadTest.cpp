@@ -3,6 +3,7 @@
 
 #include "model/ErrorText.h"
 #include "model/Format.h"
+#include "model/StatusCodes.h"
 #include "model/StringTable.h"
 #include "platform/LastError.h"
 #include "platform/UserQuestions.h"
@@ -65,7 +66,7 @@ TEST(FileRead, EachFailureIsReportedOnceAndShownWithTheCaption)
          L"Release Notes Error"},
         {"missing file, caption id", TextArg(StringId{IDS_RELEASE_NOTES_ERROR}), missing, ERROR_CODE_FILE_NOT_FOUND,
          LoadStringResource(IDS_RELEASE_NOTES_ERROR)},
-        {"a folder, no caption", TextArg(L""), directory, ERROR_CODE_ACCESS_DENIED, L"Error"},
+        {"a folder, no caption", TextArg(L""), directory, MSG_NOT_A_FILE, L"Error"},
     };
     for (const auto& c : cases) {
         RecordingTarget owner; // top-level: the error box's line is the one report it gets

@@ -2,7 +2,6 @@
 #include "firmware/FirmwareImage.h"
 
 #include "model/StatusCodes.h"
-#include "platform/FileMapping.h"
 #include "platform/LastError.h"
 
 #include "HexText.h"
@@ -97,7 +96,7 @@ TEST_F(FirmwareImageTest, AFailedLoadKeepsWhatWasCopiedButIsNeverUsable)
     EXPECT_FALSE(image.IsLoaded());
 }
 
-TEST_F(FirmwareImageTest, FilesThatCannotBeOpenedOrMappedFailWithTheSystemCode)
+TEST_F(FirmwareImageTest, FilesThatCannotBeReadFailWithTheirCode)
 {
     const std::wstring missing = folder.Join(L"missing.hex");
     EXPECT_FALSE(image.LoadHexFile(missing));
@@ -107,7 +106,7 @@ TEST_F(FirmwareImageTest, FilesThatCannotBeOpenedOrMappedFailWithTheSystemCode)
     EXPECT_EQ(image.CheckReconciliationWord(), MSG_IMAGE_CHECKSUM);
 
     EXPECT_FALSE(Load(""));
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_FILE_INVALID);
+    EXPECT_EQ(GetLastErrorCode(), MSG_FILE_EMPTY);
 }
 
 TEST_F(FirmwareImageTest, ALoadReplacesThePreviousImage)

@@ -3,7 +3,6 @@
 #include "firmware/IntelHexReader.h"
 
 #include "model/StatusCodes.h"
-#include "platform/FileMapping.h"
 #include "platform/LastError.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The codes a HEX file can fail with: the reader's own, and the mapping's for an empty file.
+// The codes a HEX file can fail with: the reader's own, and the file reading's for an empty file.
 const std::set<uint32_t> kKnownCodes = {MSG_UNEXPECTED_HEX_CHARACTER, MSG_HEX_RECORD_TYPE, MSG_HEX_CHECKSUM,
-                                        MSG_HEX_NO_EOF, MSG_HEX_DATA_LENGTH, ERROR_CODE_FILE_INVALID};
+                                        MSG_HEX_NO_EOF, MSG_HEX_DATA_LENGTH, MSG_FILE_EMPTY};
 
 std::vector<fs::path> FilesIn(const fs::path& folder)
 {
@@ -38,8 +37,9 @@ void CheckFile(const fs::path& file)
     SCOPED_TRACE(file.string());
     const std::wstring path = file.wstring();
     HexFileSummary summary;
+    HexTextPosition failure;
     SetLastErrorCode(0);
-    bool valid = ValidateHexFile(path, summary);
+    bool valid = ValidateHexFile(path, summary, &failure);
     uint32_t code = valid ? 0 : GetLastErrorCode();
     if (!valid) {
         EXPECT_TRUE(kKnownCodes.count(code)) << std::hex << code;
@@ -52,11 +52,17 @@ void CheckFile(const fs::path& file)
         EXPECT_FALSE(valid);
     }
 
-    // The image reads the same records: it succeeds and fails with the validation.
+    // The image reads the same records: it succeeds and fails with the validation, at the same place.
     CFirmwareImage image;
+    HexFileSummary loadedSummary;
+    HexTextPosition loadedFailure;
     SetLastErrorCode(0);
-    bool loaded = image.LoadHexFile(path);
+    bool loaded = image.LoadHexFile(path, &loadedSummary, &loadedFailure);
     EXPECT_EQ(loaded, valid);
+    EXPECT_EQ(loadedSummary.records, summary.records);
+    EXPECT_EQ(loadedSummary.dataBytes, summary.dataBytes);
+    EXPECT_EQ(loadedFailure.line, failure.line);
+    EXPECT_EQ(loadedFailure.column, failure.column);
     if (!loaded) {
         EXPECT_EQ(GetLastErrorCode(), code);
     } else {

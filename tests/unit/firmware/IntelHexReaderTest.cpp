@@ -2,7 +2,6 @@
 #include "firmware/IntelHexReader.h"
 
 #include "model/StatusCodes.h"
-#include "platform/FileMapping.h"
 #include "platform/LastError.h"
 
 #include "HexText.h"
@@ -19,12 +18,12 @@ namespace {
 class HexFiles : public testing::Test {
 protected:
     // 0 when the text validates, else the code left in the last-error value.
-    uint32_t Validate(const std::string& text, HexFileSummary* summary = nullptr)
+    uint32_t Validate(const std::string& text, HexFileSummary* summary = nullptr, HexTextPosition* failure = nullptr)
     {
         const std::wstring path = folder.WriteFile(L"test.hex", text);
         HexFileSummary seen;
         SetLastErrorCode(0);
-        bool ok = ValidateHexFile(path, seen);
+        bool ok = ValidateHexFile(path, seen, failure);
         if (summary)
             *summary = seen;
         return ok ? 0 : GetLastErrorCode();
@@ -103,6 +102,46 @@ TEST_F(HexFiles, MalformedTextFailsWithItsCode)
         EXPECT_EQ(Validate(c.text), c.code) << c.what;
 }
 
+TEST_F(HexFiles, AFailureNamesItsLineAndTheColumnOfABadCharacter)
+{
+    const std::string bad = ":0400080001020G0400"; // the G is character 15
+    std::string badChecksum = HexData(0x0900, {1, 2});
+    badChecksum[badChecksum.size() - 3] ^= 1;
+    const struct {
+        const char* what;
+        std::string text;
+        uint32_t code;
+        uint32_t line;
+        uint32_t column;
+    } cases[] = {
+        {"CR LF lines", kData + kData + bad + "\r\n", MSG_UNEXPECTED_HEX_CHARACTER, 3, 15},
+        {"LF lines", HexData(0x800, {1}, "\n") + HexData(0x801, {1}, "\n") + bad + "\n", MSG_UNEXPECTED_HEX_CHARACTER,
+         3, 15},
+        {"CR lines", HexData(0x800, {1}, "\r") + HexData(0x801, {1}, "\r") + bad + "\r", MSG_UNEXPECTED_HEX_CHARACTER,
+         3, 15},
+        {"blank and comment lines count", "\r\n\n; comment\r" + kData + bad, MSG_UNEXPECTED_HEX_CHARACTER, 5, 15},
+        {"the first line", ": 00000001FF\r\n", MSG_UNEXPECTED_HEX_CHARACTER, 1, 2},
+        {"a bad character after a record's line break", SplitAt(bad, 9, "\r\n"), MSG_UNEXPECTED_HEX_CHARACTER, 2, 6},
+        {"a checksum: the record's line", kData + "; comment\r\n" + badChecksum + kHexEnd, MSG_HEX_CHECKSUM, 3, 0},
+        {"a checksum of a record broken across lines: where it starts",
+         kData + SplitAt(SplitAt(badChecksum, 12, "\r\n"), 4, "\n"), MSG_HEX_CHECKSUM, 2, 0},
+        {"the text ends inside a record: where it starts", kData + ":040800000102", MSG_UNEXPECTED_HEX_CHARACTER, 2, 0},
+        {"a record type", kData + kData + HexRecord(6, 0, {}) + kHexEnd, MSG_HEX_RECORD_TYPE, 3, 0},
+        {"an extended address too short", kData + ":00000004FC\r\n" + kHexEnd, MSG_HEX_DATA_LENGTH, 2, 0},
+        {"a missing end record has no place", kData + kData, MSG_HEX_NO_EOF, 0, 0},
+    };
+    for (const auto& c : cases) {
+        HexTextPosition at{99, 99};
+        EXPECT_EQ(Validate(c.text, nullptr, &at), c.code) << c.what;
+        EXPECT_EQ(at.line, c.line) << c.what;
+        EXPECT_EQ(at.column, c.column) << c.what;
+    }
+    // A file that reads well leaves no place behind.
+    HexTextPosition at{99, 99};
+    ASSERT_EQ(Validate(kData + kHexEnd, nullptr, &at), 0u);
+    EXPECT_EQ(at.line, 0u);
+}
+
 TEST_F(HexFiles, ReadingStopsAtTheFirstFailure)
 {
     HexFileSummary summary;
@@ -145,7 +184,7 @@ TEST_F(HexFiles, WithoutADestinationTheWindowWidensToTheData)
     const std::wstring path =
         folder.WriteFile(L"range.hex", HexData(0x2000, {1, 2, 3}) + HexData(0x0100, {1}) + kHexEnd);
     CIntelHexReader reader;
-    ASSERT_TRUE(reader.OpenAndMap(path));
+    ASSERT_TRUE(reader.Open(path));
     reader.SetWindow(0xFFFFFFFFu, 0);
     ASSERT_TRUE(reader.ReadAll());
     EXPECT_TRUE(reader.IsEndOfFileSeen());
@@ -161,7 +200,7 @@ TEST_F(HexFiles, CopyModeCutsAtTheDestinationEndAndIgnoresRecordsStartingOutside
     uint8_t buffer[8];
     std::fill(std::begin(buffer), std::end(buffer), 0xEE);
     CIntelHexReader reader;
-    ASSERT_TRUE(reader.OpenAndMap(path));
+    ASSERT_TRUE(reader.Open(path));
     reader.SetWindow(0x100, 0x108);
     // One byte short of the window: the record at 0x102 is cut at the destination's end.
     reader.SetDestination(buffer, buffer + 5);
@@ -183,31 +222,67 @@ TEST_F(HexFiles, TextInMemoryReadsLikeAFile)
     EXPECT_EQ(reader.GetSummary().records, 2u);
 }
 
-TEST_F(HexFiles, FilesThatCannotBeMappedFailWithTheSystemCode)
+// A file is read in pieces; records that straddle two pieces, and a record broken by more line
+// breaks than a piece holds, read exactly as the same text does in memory.
+TEST_F(HexFiles, AFileReadInPiecesReadsLikeTheSameTextInMemory)
 {
-    EXPECT_EQ(Validate(""), ERROR_CODE_FILE_INVALID);
+    std::string text;
+    for (uint32_t k = 0; text.size() < (3u << 20); ++k) {
+        // Records of every length, so that piece boundaries fall everywhere inside them.
+        const std::vector<uint8_t> data(k % 37, static_cast<uint8_t>(k));
+        text += HexData(static_cast<uint16_t>(0x0800 + (k * 16) % 0x7000), data, k % 3 ? "\r\n" : "\n");
+    }
+    const std::string longBreak = SplitAt(HexData(0x0900, {0xAB, 0xCD}), 9, std::string(600 * 1024, '\n').c_str());
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"well formed", text + longBreak + text + kHexEnd},
+        {"a bad character far in", text + longBreak + text + ":0100000001zz\r\n" + kHexEnd},
+        {"no end record", text + longBreak},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> fromFile(0x7DC0 - 0x0800, 0xFF);
+        std::vector<uint8_t> fromMemory(fromFile);
+        CIntelHexReader fileReader;
+        ASSERT_TRUE(fileReader.Open(folder.WriteFile(L"big.hex", c.text))) << c.what;
+        fileReader.SetWindow(0x0800, 0x7DC0);
+        fileReader.SetDestination(fromFile.data(), fromFile.data() + fromFile.size());
+        SetLastErrorCode(0);
+        const bool fileOk = fileReader.ReadAll();
+        const uint32_t fileCode = GetLastErrorCode();
+
+        CIntelHexReader memoryReader;
+        memoryReader.AttachText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+        memoryReader.SetWindow(0x0800, 0x7DC0);
+        memoryReader.SetDestination(fromMemory.data(), fromMemory.data() + fromMemory.size());
+        SetLastErrorCode(0);
+        const bool memoryOk = memoryReader.ReadAll();
+        EXPECT_EQ(fileOk, memoryOk) << c.what;
+        EXPECT_EQ(fileCode, GetLastErrorCode()) << c.what;
+        EXPECT_EQ(fileReader.GetSummary().records, memoryReader.GetSummary().records) << c.what;
+        EXPECT_EQ(fileReader.GetSummary().dataBytes, memoryReader.GetSummary().dataBytes) << c.what;
+        EXPECT_TRUE(fromFile == fromMemory) << c.what;
+        EXPECT_EQ(fileReader.FailurePosition().line, memoryReader.FailurePosition().line) << c.what;
+        EXPECT_EQ(fileReader.FailurePosition().column, memoryReader.FailurePosition().column) << c.what;
+    }
+    // The bad character's place, counted over the whole file: the line of ":0100000001zz" and the "z".
+    HexTextPosition at;
+    const std::string bad = text + ":0100000001zz\r\n" + kHexEnd;
+    EXPECT_EQ(Validate(bad, nullptr, &at), MSG_UNEXPECTED_HEX_CHARACTER);
+    EXPECT_EQ(at.line, static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    EXPECT_EQ(at.column, 12u);
+}
+
+TEST_F(HexFiles, FilesThatCannotBeReadFailWithTheirCode)
+{
+    EXPECT_EQ(Validate(""), MSG_FILE_EMPTY);
     SetLastErrorCode(0);
     EXPECT_FALSE(ValidateHexFile(folder.Join(L"missing.hex")));
     EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_FILE_NOT_FOUND);
     SetLastErrorCode(0);
     EXPECT_FALSE(ValidateHexFile(folder.MakeFolder(L"folder.hex")));
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_ACCESS_DENIED);
-}
-
-TEST_F(HexFiles, TheMappingShowsTheWholeFileAndMovesOwnership)
-{
-    const std::string text = kData + kHexEnd;
-    CFileMapping mapping;
-    ASSERT_TRUE(mapping.Open(folder.WriteFile(L"map.hex", text)));
-    ASSERT_EQ(mapping.Size(), text.size());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapping.Data()), mapping.Size()), text);
-
-    CFileMapping moved = std::move(mapping);
-    EXPECT_FALSE(mapping.IsOpen());
-    EXPECT_TRUE(moved.IsOpen());
-    moved.Close();
-    EXPECT_FALSE(moved.IsOpen());
-    EXPECT_EQ(moved.Data(), nullptr);
+    EXPECT_EQ(GetLastErrorCode(), MSG_NOT_A_FILE);
 }
 
 } // namespace

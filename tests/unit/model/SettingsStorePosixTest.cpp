@@ -3,6 +3,7 @@
 #include "model/PersistentValue.h"
 #include "model/SettingsStore.h"
 #include "model/SettingsValues.h"
+#include "model/StatusCodes.h"
 #include "platform/LastError.h"
 #include "platform/TextConversion.h"
 
@@ -187,7 +188,7 @@ TEST(SettingsStorePosixTest, AFileThatCannotBeReadIsNeverOverwritten)
     ASSERT_TRUE(store);
     uint32_t type = 0, size = 4;
     uint8_t data[4];
-    EXPECT_EQ(store->QueryValue(L"Trace", type, data, size), ERROR_CODE_INVALID_DATA);
+    EXPECT_EQ(store->QueryValue(L"Trace", type, data, size), MSG_NOT_A_FILE);
     EXPECT_NE(SetDword(*store, L"Trace", 1), 0u);
     EXPECT_TRUE(FolderEntries(path).empty());
     auto entries = FolderEntries(temp.Path());
