@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -200,6 +202,84 @@ TEST_F(SerialPortOnPty, AFarEndHangUpEndsTheWaiterQuietlyAndTheNextTransferRepor
         EXPECT_EQ(window.Texts(WM_REPORT_TEXT), std::vector<std::wstring>{expected});
         EXPECT_FALSE(port.IsOpen());
     }
+}
+
+TEST_F(SerialPortOnPty, ASpeedChangeTheDeviceRefusesIsReportedAndKeepsTheOldSpeed)
+{
+    PtyPair line;
+    ASSERT_TRUE(line.IsOpen());
+    const std::wstring lineName = FromUtf8(line.SlavePath());
+    ASSERT_TRUE(port.Open(lineName));
+    line.HangUp(); // from now on the terminal refuses every change of its settings
+    ASSERT_TRUE(port.WaitForWaiterExit(5000));
+
+    SetLastErrorCode(0);
+    EXPECT_EQ(port.SetSpeed(19200), 0u);
+    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(port.Speed(), 9600u) << "the stored speed stays the one the device runs at";
+    const std::wstring expected = FailedOn(L"SetCommState", lineName, ERROR_CODE_DEVICE_NOT_CONNECTED);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].text, expected);
+    EXPECT_EQ(answers.asked[0].caption, L"COM Port Error");
+    EXPECT_EQ(window.Texts(WM_REPORT_TEXT), std::vector<std::wstring>{expected});
+    EXPECT_FALSE(port.IsOpen()) << "a device that has gone is closed by the report";
+}
+
+// The waiter thread cannot show a message box; when its wait fails it hands the failure over: one
+// WM_COMM_EVENT with mask 0, and the next Read or Write on the user-interface thread reports it.
+TEST_F(SerialPortOnPty, AFailedWaitIsHandedOverAndReportedByTheNextRead)
+{
+    ASSERT_TRUE(port.Open(name));
+    // poll() refuses more descriptors than the process may open: with the limit at 1 the
+    // waiter's next wait (port and wake-up pipe) fails with EINVAL. Nothing else here opens a file
+    // while the limit is down.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lowered = limit;
+    lowered.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    // A byte wakes a waiter already in its wait; it may be announced before the failing wait.
+    const bool sent = far.Send("x");
+    const bool ended = port.WaitForWaiterExit(5000);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(ended);
+
+    std::vector<RecordedMessage> events;
+    for (const RecordedMessage& m : window.Messages())
+        if (m.message == WM_COMM_EVENT)
+            events.push_back(m);
+    ASSERT_FALSE(events.empty());
+    ASSERT_LE(events.size(), 2u);
+    EXPECT_EQ(events.back().wParam, 0u) << "the hand-over carries no event";
+    EXPECT_TRUE(events.back().posted);
+    if (events.size() == 2) {
+        EXPECT_EQ(events[0].wParam, 0x0001u);
+    }
+    EXPECT_TRUE(answers.asked.empty()) << "nothing is reported from the waiter thread";
+    EXPECT_TRUE(window.Texts(WM_REPORT_TEXT).empty());
+
+    // The next read reports the failure once, and still reads: the device itself is fine.
+    const std::wstring expected = FailedOn(L"WaitCommEvent", name, ERROR_CODE_INVALID_PARAMETER);
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    do {
+        uint8_t buffer[8];
+        uint32_t received = 0;
+        ASSERT_TRUE(port.Read(buffer, sizeof(buffer), received));
+        got.append(reinterpret_cast<const char*>(buffer), received);
+        if (got.empty())
+            std::this_thread::sleep_for(10ms); // no waiter is left to announce the byte
+    } while (got.empty() && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(got, "x");
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].text, expected);
+    EXPECT_EQ(answers.asked[0].caption, L"COM Port Error");
+    EXPECT_EQ(window.Texts(WM_REPORT_TEXT), (std::vector<std::wstring>{expected, L"ClearCommError dwErrors 0x0000"}));
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_TRUE(port.WriteText(L";"));
+    EXPECT_EQ(far.Receive(1), ";");
+    EXPECT_EQ(answers.asked.size(), 1u) << "reported once";
 }
 
 TEST_F(SerialPortOnPty, DestroyingAnOpenPortLetsGoOfTheDeviceForTheFarEnd)
