@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -40,6 +42,13 @@ protected:
         port.SetMessageWindow(&window);
     }
 
+    // The process's descriptors or handles, or nothing where the platform gives no count.
+    std::optional<size_t> OpenHandles() const
+    {
+        size_t count = 0;
+        return line->CountOpenHandles(count) ? std::optional<size_t>(count) : std::nullopt;
+    }
+
     std::unique_ptr<ISerialContractLine> line;
     std::wstring name;
     ScriptedAnswers answers{{}, ANSWER_OK};
@@ -49,24 +58,28 @@ protected:
 
 TEST_F(SerialPortContract, AnEmptyNameFailsAndCreatesNothing)
 {
-    const size_t handles = line->OpenHandles();
+    const std::optional<size_t> handles = OpenHandles();
     SetLastErrorCode(0);
     EXPECT_FALSE(port.Open(L""));
     EXPECT_EQ(GetLastErrorCode(), MSG_PORT_NAME_MISSING);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_TRUE(port.WaitForWaiterExit(0)); // no waiter thread
-    EXPECT_EQ(line->OpenHandles(), handles);
+    if (handles) {
+        EXPECT_EQ(OpenHandles(), handles);
+    }
     EXPECT_TRUE(window.Messages().empty());
     EXPECT_TRUE(answers.asked.empty());
 }
 
 TEST_F(SerialPortContract, AMissingPortFailsWithoutAReportAndLeavesNothingOpen)
 {
-    const size_t handles = line->OpenHandles();
+    const std::optional<size_t> handles = OpenHandles();
     EXPECT_FALSE(port.Open(line->MissingPortName()));
     EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_FILE_NOT_FOUND);
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(line->OpenHandles(), handles);
+    if (handles) {
+        EXPECT_EQ(OpenHandles(), handles);
+    }
     EXPECT_TRUE(window.Messages().empty()); // the caller reports a missing port
     EXPECT_TRUE(answers.asked.empty());
 }
@@ -287,18 +300,24 @@ TEST_F(SerialPortContract, ReportErrorShowsFormat204AndClosesOnlyForAVanishedDev
 
 TEST_F(SerialPortContract, ClosingOrDestroyingAnOpenPortReleasesEverything)
 {
-    const size_t handles = line->OpenHandles();
+    const std::optional<size_t> handles = OpenHandles();
     {
         CSerialPort scoped;
         scoped.SetMessageWindow(&window);
         ASSERT_TRUE(scoped.Open(name));
-        EXPECT_GT(line->OpenHandles(), handles);
+        if (handles) {
+            EXPECT_GT(OpenHandles(), handles);
+        }
     }
-    EXPECT_EQ(line->OpenHandles(), handles);
+    if (handles) {
+        EXPECT_EQ(OpenHandles(), handles);
+    }
     ASSERT_TRUE(port.Open(name)); // nothing left behind that keeps the device
     port.Close();
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(line->OpenHandles(), handles);
+    if (handles) {
+        EXPECT_EQ(OpenHandles(), handles);
+    }
     port.Close(); // closing a closed port is harmless
     ASSERT_TRUE(port.Open(name)); // and the device can be opened again
     EXPECT_TRUE(window.Texts(WM_REPORT_TEXT).empty());

@@ -25,8 +25,9 @@ public:
     // The speed the device itself is set to, looked at from outside the port; false when the
     // platform gives no such look.
     virtual bool DeviceSpeed(uint32_t& bitsPerSecond) = 0;
-    // How many descriptors or handles the process holds.
-    virtual size_t OpenHandles() const = 0;
+    // How many descriptors or handles the process holds; false when the platform gives no count
+    // (Wine answers 0 for every process), and the suite then leaves that check out.
+    virtual bool CountOpenHandles(size_t& count) const = 0;
 };
 
 using SerialContractLineFactory = std::unique_ptr<ISerialContractLine> (*)();

@@ -76,7 +76,11 @@ public:
         bitsPerSecond = 0; // a speed the port never sets
         return true;
     }
-    size_t OpenHandles() const override { return OpenDescriptorCount(); }
+    bool CountOpenHandles(size_t& count) const override
+    {
+        count = OpenDescriptorCount();
+        return true;
+    }
 
 private:
     PtyPair far_;

@@ -288,6 +288,33 @@ TEST_F(LoaderMachineTest, AModuleWhoseFirmwareDoesNotRunGetsASingleDAndKeepsItsS
     }
 }
 
+// The change to 9600 bit/s after the "D" is not checked: a port that refuses it leaves the speed
+// as it was, the observers still hear of the speed, and the load goes on with the loader's "D".
+TEST_F(LoaderMachineTest, APortThatRefusesTheSpeedChangeLeavesTheSpeedAndTheLoadGoesOn)
+{
+    port->ForceSpeed(19200);
+    ASSERT_NO_FATAL_FAILURE(CreateMachine());
+    model.PortSpeed.Advise(&observer);
+    observer.messages.clear();
+    port->speedError = 31;
+    ASSERT_TRUE(machine->StartLoad(&dialog));
+    Arrive(";");
+    ASSERT_EQ(port->writes.back(), "D");
+    ASSERT_TRUE(timers.FireNext()); // the firmware's 2 s
+    EXPECT_TRUE(port->speedChanges.empty());
+    EXPECT_EQ(port->Speed(), 19200u);
+    EXPECT_EQ(model.PortSpeed.Get(), 19200u);
+    size_t speedNotices = 0;
+    for (const auto& m : observer.messages)
+        speedNotices += m.message == WM_MODEL_PORT_SPEED;
+    EXPECT_EQ(speedNotices, 1u);
+    EXPECT_EQ(port->writes, (std::vector<std::string>{";", "D", "D"}));
+    EXPECT_EQ(timers.Interval(frame, kTimer), 5000u);
+    EXPECT_FALSE(machine->IsComplete());
+    Arrive("D");
+    EXPECT_EQ(BlockCount(), 1u);
+}
+
 TEST_F(LoaderMachineTest, NoDEchoTellsTheUserToRemovePowerAndForgetsTheModule)
 {
     ASSERT_NO_FATAL_FAILURE(CreateMachine());

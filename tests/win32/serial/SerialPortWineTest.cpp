@@ -81,11 +81,13 @@ public:
         bitsPerSecond = dcb.BaudRate;
         return read;
     }
-    size_t OpenHandles() const override
+    bool CountOpenHandles(size_t& count) const override
     {
         DWORD handles = 0;
-        EXPECT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handles));
-        return handles;
+        const bool counted = GetProcessHandleCount(GetCurrentProcess(), &handles) && handles > 0;
+        EXPECT_TRUE(counted || RunningUnderWine()) << "Windows counts a process's handles";
+        count = handles;
+        return counted;
     }
 
 private:
