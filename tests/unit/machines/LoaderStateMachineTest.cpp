@@ -20,6 +20,10 @@
 namespace {
 
 constexpr uintptr_t kTimer = CMcuLoaderStateMachine::StateTimerId;
+constexpr uint32_t kFillPollInterval = CLoadResyncState<CMcuLoaderStateMachine>::PollInterval;
+constexpr uint32_t kBlockReplyTimeout = CLoadFirmwareState<CMcuLoaderStateMachine>::ReplyTimeout;
+constexpr uint32_t kResetDelay = CLoadWaitResetState<CMcuLoaderStateMachine>::ResetDelay;
+constexpr uint32_t kEchoTimeout = CLoadBeginDownloadState<CMcuLoaderStateMachine>::EchoTimeout;
 constexpr uint32_t kBase = 0x0800;
 constexpr uint32_t kEnd = 0x7DC0;
 constexpr size_t kImageSize = kEnd - kBase;
@@ -309,7 +313,7 @@ TEST_F(LoaderMachineTest, APortThatRefusesTheSpeedChangeLeavesTheSpeedAndTheLoad
         speedNotices += m.message == WM_MODEL_PORT_SPEED;
     EXPECT_EQ(speedNotices, 1u);
     EXPECT_EQ(port->writes, (std::vector<std::string>{";", "D", "D"}));
-    EXPECT_EQ(timers.Interval(frame, kTimer), 5000u);
+    EXPECT_EQ(timers.Interval(frame, kTimer), kEchoTimeout);
     EXPECT_FALSE(machine->IsComplete());
     Arrive("D");
     EXPECT_EQ(BlockCount(), 1u);
@@ -515,7 +519,7 @@ TEST_F(LoaderMachineTest, RejectionsAndTimeOutsOfOneBlockShareOneRetryCounter)
             }
             if (*step != 'N') {
                 ASSERT_EQ(port->writes.back(), ";");
-                EXPECT_EQ(timers.Interval(frame, kTimer), 100u);
+                EXPECT_EQ(timers.Interval(frame, kTimer), kFillPollInterval);
                 Arrive("N");
             }
             ASSERT_EQ(port->writes.back(), first);
@@ -577,9 +581,9 @@ TEST_F(LoaderMachineTest, TheFinalBlockResynchronisesAndIsSentAgainUntilTheModul
         Arrive("N");
         EXPECT_EQ(port->writes.back(), finalBlock);
         EXPECT_EQ(BlockCount(), kImageBlocks + 1 + (c.retries - 1) + 1);
-        EXPECT_EQ(timers.Interval(frame, kTimer), 2000u);
+        EXPECT_EQ(timers.Interval(frame, kTimer), kBlockReplyTimeout);
         Arrive("B");
-        EXPECT_EQ(timers.Interval(frame, kTimer), 3000u);
+        EXPECT_EQ(timers.Interval(frame, kTimer), kResetDelay);
         const std::vector<std::wstring> lines = Lines();
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], Format(L"Retry %u successful at address 0x7DC0, 3 fill bytes", c.retries));
