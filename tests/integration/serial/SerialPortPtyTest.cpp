@@ -9,13 +9,16 @@
 #include "PortReading.h"
 #include "PtyPair.h"
 #include "ScriptedAnswers.h"
+#include "SerialPortContract.h"
 #include "WaitingTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +51,44 @@ std::wstring FailedOn(const wchar_t* operation, const std::wstring& port, uint32
 {
     return Format(L"%s failed on \"%s\"\r\nError 0x%08X: %s", operation, port, code, ErrorText(code));
 }
+
+// The shared contract suite runs on a pseudo-terminal whose master end the test holds.
+class PtyContractLine : public ISerialContractLine {
+public:
+    bool IsReady() const override { return far_.IsOpen(); }
+    std::wstring PortName() const override { return FromUtf8(far_.SlavePath()); }
+    std::wstring MissingPortName() const override { return L"/dev/mt6402-no-such-port"; }
+    bool FarSend(const std::string& bytes) override { return far_.Send(bytes); }
+    std::string FarReceive(size_t wanted) override { return far_.Receive(wanted, std::chrono::seconds(1)); }
+    bool DeviceSpeed(uint32_t& bitsPerSecond) override
+    {
+        termios settings = SettingsOf(far_.SlavePath());
+        const struct {
+            speed_t constant;
+            uint32_t speed;
+        } speeds[] = {{B4800, 4800}, {B9600, 9600}, {B19200, 19200}, {B38400, 38400}};
+        EXPECT_EQ(cfgetispeed(&settings), cfgetospeed(&settings));
+        for (const auto& s : speeds)
+            if (cfgetospeed(&settings) == s.constant) {
+                bitsPerSecond = s.speed;
+                return true;
+            }
+        bitsPerSecond = 0; // a speed the port never sets
+        return true;
+    }
+    bool CountOpenHandles(size_t& count) const override
+    {
+        count = OpenDescriptorCount();
+        return true;
+    }
+
+private:
+    PtyPair far_;
+};
+
+const bool kContract = UseSerialContractLine([]() -> std::unique_ptr<ISerialContractLine> {
+    return std::make_unique<PtyContractLine>();
+});
 
 class SerialPortOnPty : public ::testing::Test {
 protected:
@@ -93,27 +134,6 @@ TEST_F(SerialPortOnPty, OpensRaw9600EightNoneOneWithoutFlowControlAndCloses)
     EXPECT_TRUE(answers.asked.empty());
 }
 
-TEST_F(SerialPortOnPty, AnEmptyNameFailsAndCreatesNothing)
-{
-    size_t descriptors = OpenDescriptorCount();
-    SetLastErrorCode(0);
-    EXPECT_FALSE(port.Open(L""));
-    EXPECT_EQ(GetLastErrorCode(), 0xE200000Fu);
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_TRUE(port.WaitForWaiterExit(0)); // no waiter thread
-    EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_TRUE(window.Messages().empty());
-    EXPECT_TRUE(answers.asked.empty());
-}
-
-TEST_F(SerialPortOnPty, OpenOnAnOpenPortSucceedsAndKeepsTheFirstName)
-{
-    ASSERT_TRUE(port.Open(name));
-    EXPECT_TRUE(port.Open(L"/dev/ttyS99"));
-    EXPECT_EQ(port.Name(), name);
-    EXPECT_TRUE(port.IsOpen());
-}
-
 TEST_F(SerialPortOnPty, ASecondOpenerIsDeniedAndTheFirstKeepsWorking)
 {
     ASSERT_TRUE(port.Open(name));
@@ -155,159 +175,6 @@ TEST_F(SerialPortOnPty, DevicesThatCannotBeOpenedFailWithoutAReport)
     EXPECT_TRUE(answers.asked.empty());
 }
 
-TEST_F(SerialPortOnPty, SetSpeedTakesTheFourModuleSpeedsOnly)
-{
-    ASSERT_TRUE(port.Open(name));
-    for (uint32_t refused : {0u, 1200u, 2400u, 57600u, 115200u}) {
-        EXPECT_EQ(port.SetSpeed(refused), HRESULT_INVALID_ARGUMENT) << refused;
-        EXPECT_EQ(port.Speed(), 9600u);
-        termios settings = SettingsOf(far.SlavePath());
-        EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B9600)) << refused;
-    }
-    struct Case {
-        uint32_t speed;
-        speed_t constant;
-    };
-    const Case accepted[] = {{4800, B4800}, {19200, B19200}, {38400, B38400}, {38400, B38400}, {9600, B9600}};
-    for (const Case& c : accepted) {
-        EXPECT_EQ(port.SetSpeed(c.speed), 1u) << c.speed;
-        EXPECT_EQ(port.Speed(), c.speed);
-        termios settings = SettingsOf(far.SlavePath());
-        EXPECT_EQ(cfgetospeed(&settings), c.constant) << c.speed;
-    }
-    EXPECT_TRUE(answers.asked.empty());
-}
-
-TEST_F(SerialPortOnPty, SetSpeedOnAClosedPortFailsWithInvalidHandle)
-{
-    EXPECT_EQ(port.SetSpeed(19200), 0u);
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_INVALID_HANDLE);
-    EXPECT_TRUE(answers.asked.empty());
-}
-
-TEST_F(SerialPortOnPty, ReadingWithNothingWaitingGivesNoBytes)
-{
-    uint8_t buffer[16];
-    uint32_t received = 99;
-    EXPECT_FALSE(port.Read(buffer, sizeof(buffer), received));
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_INVALID_HANDLE);
-    EXPECT_EQ(received, 0u);
-
-    ASSERT_TRUE(port.Open(name));
-    received = 99;
-    EXPECT_TRUE(port.Read(buffer, sizeof(buffer), received));
-    EXPECT_EQ(received, 0u);
-}
-
-TEST_F(SerialPortOnPty, WriteTextPutsExactlyItsBytesOnTheFarEnd)
-{
-    ASSERT_TRUE(port.Open(name));
-    EXPECT_TRUE(port.WriteText(L"V"));
-    EXPECT_EQ(far.Receive(2), std::string("\x56"));
-
-    const uint8_t block[] = {0x00, 0x0A, 0x0D, 0x11, 0x13, 0x3B, 0xFF}; // raw: no translation, no flow control
-    EXPECT_TRUE(port.Write(block, sizeof(block)));
-    EXPECT_EQ(far.Receive(sizeof(block)), std::string(reinterpret_cast<const char*>(block), sizeof(block)));
-
-    port.Close();
-    EXPECT_FALSE(port.WriteText(L"V"));
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_INVALID_HANDLE);
-}
-
-TEST_F(SerialPortOnPty, ArrivingBytesAreAnnouncedOnceAndRead)
-{
-    ASSERT_TRUE(port.Open(name));
-    ASSERT_TRUE(far.Send("V1.12;"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT));
-    auto announced = window.Arrivals(WM_COMM_EVENT).front();
-    std::string reply = ReadBytes(port, window, 6);
-    auto read = std::chrono::steady_clock::now();
-    EXPECT_EQ(reply, "V1.12;");
-
-    std::vector<RecordedMessage> events;
-    for (const RecordedMessage& m : window.Messages())
-        if (m.message == WM_COMM_EVENT)
-            events.push_back(m);
-    ASSERT_FALSE(events.empty());
-    EXPECT_TRUE(events[0].posted);
-    EXPECT_EQ(events[0].wParam, 0x0001u); // a character received, no line errors
-    EXPECT_EQ(events[0].lParam, 0);
-    // Held until the read re-armed it (unless this thread was slower than the re-arm time-out).
-    if (read - announced < 15ms) {
-        EXPECT_EQ(events.size(), 1u);
-    }
-
-    size_t before = window.Count(WM_COMM_EVENT);
-    ASSERT_TRUE(far.Send(";"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT, before + 1));
-    EXPECT_EQ(ReadBytes(port, window, 1), ";");
-}
-
-TEST_F(SerialPortOnPty, UnreadBytesAreAnnouncedAgainAfterTheTimeOutWithoutFlooding)
-{
-    ASSERT_TRUE(port.Open(name));
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(far.Send("abc"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT, 1));
-    // Nobody reads: the port announces the waiting bytes again, paced by the re-arm time-out.
-    EXPECT_TRUE(window.WaitFor(WM_COMM_EVENT, 2, 2s));
-    EXPECT_FALSE(window.WaitFor(WM_COMM_EVENT, 1000, 200ms));
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-
-    auto arrivals = window.Arrivals(WM_COMM_EVENT);
-    EXPECT_LE(arrivals.size(), static_cast<size_t>(elapsed.count() / 15 + 2));
-    for (size_t i = 1; i < arrivals.size(); ++i)
-        EXPECT_GE(arrivals[i] - arrivals[i - 1], 15ms) << "event " << i;
-    EXPECT_EQ(ReadBytes(port, window, 3), "abc");
-}
-
-TEST_F(SerialPortOnPty, ReadTakesNoMoreThanAskedAndLeavesTheRest)
-{
-    ASSERT_TRUE(port.Open(name));
-    ASSERT_TRUE(far.Send("0123456789"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT));
-    std::string got;
-    while (got.size() < 4) { // the bytes may come in pieces
-        uint8_t buffer[4];
-        uint32_t received = 0;
-        ASSERT_TRUE(port.Read(buffer, static_cast<uint32_t>(4 - got.size()), received));
-        got.append(reinterpret_cast<const char*>(buffer), received);
-        if (received == 0)
-            window.WaitFor(WM_COMM_EVENT, window.Count(WM_COMM_EVENT) + 1, 1s);
-    }
-    EXPECT_EQ(got, "0123");
-    EXPECT_EQ(ReadBytes(port, window, 6), "456789");
-}
-
-TEST_F(SerialPortOnPty, PurgeDiscardsWaitingBytes)
-{
-    EXPECT_FALSE(port.Purge());
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_INVALID_HANDLE);
-
-    ASSERT_TRUE(port.Open(name));
-    ASSERT_TRUE(far.Send("junk;"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT));
-    EXPECT_TRUE(port.Purge());
-    uint8_t buffer[16];
-    uint32_t received = 99;
-    EXPECT_TRUE(port.Read(buffer, sizeof(buffer), received));
-    EXPECT_EQ(received, 0u);
-
-    size_t before = window.Count(WM_COMM_EVENT);
-    ASSERT_TRUE(far.Send("V"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT, before + 1)); // the purge re-armed the announcements
-    EXPECT_EQ(ReadBytes(port, window, 1), "V");
-    EXPECT_TRUE(answers.asked.empty());
-}
-
-TEST_F(SerialPortOnPty, CancelIoNeedsAnOpenPort)
-{
-    EXPECT_FALSE(port.CancelIo());
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_INVALID_HANDLE);
-    ASSERT_TRUE(port.Open(name));
-    EXPECT_TRUE(port.CancelIo());
-}
-
 TEST_F(SerialPortOnPty, AFarEndHangUpEndsTheWaiterQuietlyAndTheNextTransferReportsAndCloses)
 {
     enum class Transfer { Read, Write };
@@ -341,52 +208,93 @@ TEST_F(SerialPortOnPty, AFarEndHangUpEndsTheWaiterQuietlyAndTheNextTransferRepor
     }
 }
 
-TEST_F(SerialPortOnPty, ReportErrorShowsFormat204AndClosesOnlyForAVanishedDevice)
+TEST_F(SerialPortOnPty, ASpeedChangeTheDeviceRefusesIsReportedAndKeepsTheOldSpeed)
 {
-    struct Case {
-        const wchar_t* operation;
-        uint32_t code;
-        bool closes;
-    };
-    const Case cases[] = {
-        {L"SetCommState", 87, false},
-        {L"PurgeComm", 31, false},
-        {L"WriteFile", 5, true},
-        {L"ReadFile", 109, true},
-    };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(port.Open(name));
-        window.Clear();
-        answers.asked.clear();
-        port.ReportError(c.operation, c.code);
-        std::wstring expected = FailedOn(c.operation, name, c.code);
-        ASSERT_EQ(answers.asked.size(), 1u);
-        EXPECT_EQ(answers.asked[0].text, expected);
-        EXPECT_EQ(answers.asked[0].caption, L"COM Port Error");
-        EXPECT_EQ(port.IsOpen(), !c.closes) << c.code;
-        std::vector<std::wstring> lines = window.Texts(WM_REPORT_TEXT);
-        if (c.closes) {
-            EXPECT_EQ(lines, std::vector<std::wstring>{expected});
-        } else {
-            EXPECT_EQ(lines, (std::vector<std::wstring>{expected, L"ClearCommError dwErrors 0x0000"}));
-        }
-        EXPECT_EQ(GetLastErrorCode(), c.code);
-        port.Close();
-    }
+    PtyPair line;
+    ASSERT_TRUE(line.IsOpen());
+    const std::wstring lineName = FromUtf8(line.SlavePath());
+    ASSERT_TRUE(port.Open(lineName));
+    line.HangUp(); // from now on the terminal refuses every change of its settings
+    ASSERT_TRUE(port.WaitForWaiterExit(5000));
+
+    SetLastErrorCode(0);
+    EXPECT_EQ(port.SetSpeed(19200), 0u);
+    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(port.Speed(), 9600u) << "the stored speed stays the one the device runs at";
+    const std::wstring expected = FailedOn(L"SetCommState", lineName, ERROR_CODE_DEVICE_NOT_CONNECTED);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].text, expected);
+    EXPECT_EQ(answers.asked[0].caption, L"COM Port Error");
+    EXPECT_EQ(window.Texts(WM_REPORT_TEXT), std::vector<std::wstring>{expected});
+    EXPECT_FALSE(port.IsOpen()) << "a device that has gone is closed by the report";
 }
 
-TEST_F(SerialPortOnPty, DestroyingAnOpenPortReleasesTheDevice)
+// The waiter thread cannot show a message box; when its wait fails it hands the failure over: one
+// WM_COMM_EVENT with mask 0, and the next Read or Write on the user-interface thread reports it.
+TEST_F(SerialPortOnPty, AFailedWaitIsHandedOverAndReportedByTheNextRead)
 {
-    size_t descriptors = OpenDescriptorCount();
+    ASSERT_TRUE(port.Open(name));
+    // poll() refuses more descriptors than the process may open: with the limit at 1 the
+    // waiter's next wait (port and wake-up pipe) fails with EINVAL. Nothing else here opens a file
+    // while the limit is down.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lowered = limit;
+    lowered.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    // A byte wakes a waiter already in its wait; it may be announced before the failing wait.
+    const bool sent = far.Send("x");
+    const bool ended = port.WaitForWaiterExit(5000);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(ended);
+
+    std::vector<RecordedMessage> events;
+    for (const RecordedMessage& m : window.Messages())
+        if (m.message == WM_COMM_EVENT)
+            events.push_back(m);
+    ASSERT_FALSE(events.empty());
+    ASSERT_LE(events.size(), 2u);
+    EXPECT_EQ(events.back().wParam, 0u) << "the hand-over carries no event";
+    EXPECT_TRUE(events.back().posted);
+    if (events.size() == 2) {
+        EXPECT_EQ(events[0].wParam, 0x0001u);
+    }
+    EXPECT_TRUE(answers.asked.empty()) << "nothing is reported from the waiter thread";
+    EXPECT_TRUE(window.Texts(WM_REPORT_TEXT).empty());
+
+    // The next read reports the failure once, and still reads: the device itself is fine.
+    const std::wstring expected = FailedOn(L"WaitCommEvent", name, ERROR_CODE_INVALID_PARAMETER);
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    do {
+        uint8_t buffer[8];
+        uint32_t received = 0;
+        ASSERT_TRUE(port.Read(buffer, sizeof(buffer), received));
+        got.append(reinterpret_cast<const char*>(buffer), received);
+        if (got.empty())
+            std::this_thread::sleep_for(10ms); // no waiter is left to announce the byte
+    } while (got.empty() && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(got, "x");
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].text, expected);
+    EXPECT_EQ(answers.asked[0].caption, L"COM Port Error");
+    EXPECT_EQ(window.Texts(WM_REPORT_TEXT), (std::vector<std::wstring>{expected, L"ClearCommError dwErrors 0x0000"}));
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_TRUE(port.WriteText(L";"));
+    EXPECT_EQ(far.Receive(1), ";");
+    EXPECT_EQ(answers.asked.size(), 1u) << "reported once";
+}
+
+TEST_F(SerialPortOnPty, DestroyingAnOpenPortLetsGoOfTheDeviceForTheFarEnd)
+{
     {
         CSerialPort scoped;
         scoped.SetMessageWindow(&window);
         ASSERT_TRUE(scoped.Open(name));
-        EXPECT_GT(OpenDescriptorCount(), descriptors);
+        EXPECT_FALSE(far.SlaveClosed());
     }
-    EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_TRUE(far.SlaveClosed());
-    EXPECT_TRUE(port.Open(name)); // no lock left behind
 }
 
 } // namespace

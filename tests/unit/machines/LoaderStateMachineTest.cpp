@@ -1,6 +1,7 @@
 // The firmware loader machine: image checks, the conversation, the download blocks, retries, resynchronisation, verification.
 #include "machines/DownloadBlock.h"
 #include "machines/McuLoaderStateMachine.h"
+#include "model/Format.h"
 #include "model/StatusCodes.h"
 #include "platform/LastError.h"
 
@@ -19,6 +20,10 @@
 namespace {
 
 constexpr uintptr_t kTimer = CMcuLoaderStateMachine::StateTimerId;
+constexpr uint32_t kFillPollInterval = CLoadResyncState<CMcuLoaderStateMachine>::PollInterval;
+constexpr uint32_t kBlockReplyTimeout = CLoadFirmwareState<CMcuLoaderStateMachine>::ReplyTimeout;
+constexpr uint32_t kResetDelay = CLoadWaitResetState<CMcuLoaderStateMachine>::ResetDelay;
+constexpr uint32_t kEchoTimeout = CLoadBeginDownloadState<CMcuLoaderStateMachine>::EchoTimeout;
 constexpr uint32_t kBase = 0x0800;
 constexpr uint32_t kEnd = 0x7DC0;
 constexpr size_t kImageSize = kEnd - kBase;
@@ -287,6 +292,33 @@ TEST_F(LoaderMachineTest, AModuleWhoseFirmwareDoesNotRunGetsASingleDAndKeepsItsS
     }
 }
 
+// The change to 9600 bit/s after the "D" is not checked: a port that refuses it leaves the speed
+// as it was, the observers still hear of the speed, and the load goes on with the loader's "D".
+TEST_F(LoaderMachineTest, APortThatRefusesTheSpeedChangeLeavesTheSpeedAndTheLoadGoesOn)
+{
+    port->ForceSpeed(19200);
+    ASSERT_NO_FATAL_FAILURE(CreateMachine());
+    model.PortSpeed.Advise(&observer);
+    observer.messages.clear();
+    port->speedError = 31;
+    ASSERT_TRUE(machine->StartLoad(&dialog));
+    Arrive(";");
+    ASSERT_EQ(port->writes.back(), "D");
+    ASSERT_TRUE(timers.FireNext()); // the firmware's 2 s
+    EXPECT_TRUE(port->speedChanges.empty());
+    EXPECT_EQ(port->Speed(), 19200u);
+    EXPECT_EQ(model.PortSpeed.Get(), 19200u);
+    size_t speedNotices = 0;
+    for (const auto& m : observer.messages)
+        speedNotices += m.message == WM_MODEL_PORT_SPEED;
+    EXPECT_EQ(speedNotices, 1u);
+    EXPECT_EQ(port->writes, (std::vector<std::string>{";", "D", "D"}));
+    EXPECT_EQ(timers.Interval(frame, kTimer), kEchoTimeout);
+    EXPECT_FALSE(machine->IsComplete());
+    Arrive("D");
+    EXPECT_EQ(BlockCount(), 1u);
+}
+
 TEST_F(LoaderMachineTest, NoDEchoTellsTheUserToRemovePowerAndForgetsTheModule)
 {
     ASSERT_NO_FATAL_FAILURE(CreateMachine());
@@ -515,6 +547,205 @@ TEST_F(LoaderMachineTest, ASuccessAfterRetriesIsReportedWithItsAddressAndTheFill
     EXPECT_EQ(lines[4], L"Waiting 3 seconds for reset to complete");
     EXPECT_EQ(machine->GetTotalRetries(), 4u);
     EXPECT_EQ(machine->GetHighestRetries(), 2u);
+}
+
+// Rejections and time-outs of one block add to a single retry counter: mixed, they reach the
+// resynchronisation after the fifth retry and the failure sooner than either kind alone would.
+TEST_F(LoaderMachineTest, RejectionsAndTimeOutsOfOneBlockShareOneRetryCounter)
+{
+    // 'N' a rejection answered by the same block; 'R' a rejection answered by fill polls; 'T' a
+    // time-out answered by fill polls (the module's "N" ends them); the last step ends the load.
+    struct Case {
+        uint32_t limit;
+        const char* steps;
+        char last;
+        uint32_t failure;
+        uint32_t retries;
+    };
+    const Case cases[] = {
+        // Three rejections and two time-outs: the next rejection is the sixth retry and
+        // resynchronises; the tenth retry, a rejection, exhausts the limit.
+        {10, "NNNTTRNNN", 'N', MSG_RETRY_LIMIT, 10},
+        // Four rejections count against the time-out limit of 5: the second time-out fails.
+        {5, "NNNNT", 'T', MSG_NO_RESPONSE_TO_PACKET, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        observer.messages.clear();
+        dialog.messages.clear();
+        port->writes.clear();
+        model.FirmwareLoadRetryLimit.Set(c.limit);
+        ASSERT_NO_FATAL_FAILURE(RunToFirstBlock());
+        const std::string first = port->writes.back();
+        for (const char* step = c.steps; *step; ++step) {
+            SCOPED_TRACE(step - c.steps);
+            if (*step == 'T') {
+                ASSERT_TRUE(timers.FireNext());
+            } else {
+                Arrive("N");
+            }
+            if (*step != 'N') {
+                ASSERT_EQ(port->writes.back(), ";");
+                EXPECT_EQ(timers.Interval(frame, kTimer), kFillPollInterval);
+                Arrive("N");
+            }
+            ASSERT_EQ(port->writes.back(), first);
+            ASSERT_FALSE(machine->IsComplete());
+        }
+        const size_t writes = port->writes.size();
+        if (c.last == 'T') {
+            ASSERT_TRUE(timers.FireNext());
+        } else {
+            Arrive("N");
+        }
+        ASSERT_TRUE(machine->IsComplete());
+        EXPECT_EQ(port->writes.size(), writes);
+        EXPECT_EQ(StatusResets(), std::vector<uintptr_t>{c.failure});
+        EXPECT_EQ(Lines().back(), L"Send MT6402 firmware failed at load address 0x0840");
+        EXPECT_EQ(machine->GetTotalRetries(), c.retries);
+        EXPECT_EQ(machine->GetHighestRetries(), c.retries);
+        machine->Release();
+    }
+}
+
+// The final block has its own resynchronisation: it goes back to the final block (real bytes at
+// 0x0800, byte 66 = 0x02), not to an image block, and the load goes on to the reset wait.
+TEST_F(LoaderMachineTest, TheFinalBlockResynchronisesAndIsSentAgainUntilTheModuleAnswersB)
+{
+    const std::string finalBlock = ExpectedBlock(image, kBase, 0x02, false);
+    struct Case {
+        const char* name;
+        std::function<void()> startResync; // with the final block on the wire
+        uint32_t retries;
+    };
+    const Case cases[] = {
+        {"after a time-out", [this] { ASSERT_TRUE(timers.FireNext()); }, 1},
+        {"after the sixth rejection",
+         [this, &finalBlock] {
+             for (int i = 0; i < 5; ++i) {
+                 Arrive("N");
+                 ASSERT_EQ(port->writes.back(), finalBlock);
+             }
+             Arrive("N");
+         },
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.messages.clear();
+        observer.messages.clear();
+        port->writes.clear();
+        ASSERT_NO_FATAL_FAILURE(RunToFirstBlock());
+        SendBlocksThrough(kImageBlocks);
+        ASSERT_EQ(Blocks().back(), finalBlock);
+        ASSERT_NO_FATAL_FAILURE(c.startResync());
+        ASSERT_EQ(port->writes.back(), ";");
+        ASSERT_TRUE(timers.FireNext()); // a second fill byte
+        ASSERT_TRUE(timers.FireNext()); // a third
+        EXPECT_EQ(WritesSinceLastBlock(), std::vector<std::string>(3, ";"));
+        Arrive("B"); // only "N" ends the fill polls
+        EXPECT_EQ(port->writes.back(), ";");
+        Arrive("N");
+        EXPECT_EQ(port->writes.back(), finalBlock);
+        EXPECT_EQ(BlockCount(), kImageBlocks + 1 + (c.retries - 1) + 1);
+        EXPECT_EQ(timers.Interval(frame, kTimer), kBlockReplyTimeout);
+        Arrive("B");
+        EXPECT_EQ(timers.Interval(frame, kTimer), kResetDelay);
+        const std::vector<std::wstring> lines = Lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], Format(L"Retry %u successful at address 0x7DC0, 3 fill bytes", c.retries));
+        EXPECT_EQ(lines.back(), L"Waiting 3 seconds for reset to complete");
+        EXPECT_EQ(machine->GetTotalRetries(), c.retries);
+        machine->Release();
+    }
+}
+
+// An "A" that comes late, once the fill polls have begun, does not count: the polls go on until
+// the "N" and the same block is sent again (the module takes it again at the same address).
+TEST_F(LoaderMachineTest, ALateAcknowledgementDuringFillPollsIsIgnoredAndTheBlockIsSentAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(RunToFirstBlock());
+    const std::string first = port->writes.back();
+    ASSERT_TRUE(timers.FireNext()); // the time-out
+    ASSERT_EQ(port->writes.back(), ";");
+    Arrive("A");
+    EXPECT_EQ(port->writes.back(), ";");
+    EXPECT_EQ(BlockCount(), 1u);
+    EXPECT_TRUE(timers.IsRunning(frame, kTimer));
+    ASSERT_TRUE(timers.FireNext());
+    EXPECT_EQ(WritesSinceLastBlock(), std::vector<std::string>(2, ";"));
+    Arrive("N");
+    EXPECT_EQ(Blocks(), std::vector<std::string>(2, first));
+    Arrive("A");
+    EXPECT_EQ(Blocks().back(), ExpectedBlock(image, kBase + 64, 0x00, false));
+    EXPECT_EQ(Lines().back(), L"Retry 1 successful at address 0x0840, 2 fill bytes");
+}
+
+// A block may need two resynchronisations: the second counts its fill bytes afresh, the retry
+// count goes on, and the success line reports the retries and the last resynchronisation's bytes.
+TEST_F(LoaderMachineTest, ASecondResynchronisationOfOneBlockCountsItsOwnFillBytes)
+{
+    ASSERT_NO_FATAL_FAILURE(RunToFirstBlock());
+    const std::string first = port->writes.back();
+    for (int resync : {1, 2}) {
+        SCOPED_TRACE(resync);
+        ASSERT_TRUE(timers.FireNext()); // the block's time-out
+        const int fills = resync == 1 ? 4 : 2;
+        for (int i = 1; i < fills; ++i)
+            ASSERT_TRUE(timers.FireNext());
+        EXPECT_EQ(WritesSinceLastBlock(), std::vector<std::string>(fills, ";"));
+        Arrive("N");
+        ASSERT_EQ(port->writes.back(), first);
+    }
+    Arrive("A");
+    EXPECT_EQ(Lines().back(), L"Retry 2 successful at address 0x0840, 2 fill bytes");
+    EXPECT_EQ(machine->GetTotalRetries(), 2u);
+    EXPECT_EQ(machine->GetHighestRetries(), 2u);
+    // The next block starts clean: an answer at the first try adds no line.
+    const size_t lines = Lines().size();
+    Arrive("A");
+    EXPECT_EQ(Lines().size(), lines);
+}
+
+// Replies come in pieces, one serial event each, and the port may hand out fewer bytes than are
+// waiting: a reply is judged only once its terminator has come.
+TEST_F(LoaderMachineTest, RepliesSplitAcrossSerialEventsAreJudgedOnceComplete)
+{
+    port->readLimit = 1;
+    ASSERT_NO_FATAL_FAILURE(CreateMachine());
+    ASSERT_TRUE(machine->StartLoad(&dialog));
+    // Each reply's pieces; all but the last leave the machine where it is.
+    auto arriveInPieces = [this](std::initializer_list<const char*> pieces) {
+        const size_t writes = port->writes.size();
+        const std::vector<uint32_t> intervals = TimerIntervals(kTimer);
+        size_t left = pieces.size();
+        for (const char* piece : pieces) {
+            Arrive(piece);
+            if (--left == 0)
+                break;
+            ASSERT_EQ(port->writes.size(), writes) << "after \"" << piece << "\"";
+            ASSERT_EQ(TimerIntervals(kTimer), intervals) << "after \"" << piece << "\"";
+            ASSERT_EQ(port->Pending(), "") << "every byte of an event is read";
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(arriveInPieces({"V1", ".2", "3;"})); // the poll's reply
+    EXPECT_EQ(port->writes.back(), "D");
+    ASSERT_TRUE(timers.FireNext());
+    ASSERT_NO_FATAL_FAILURE(arriveInPieces({"\r\n", "x", "D"})); // the loader's echo
+    ASSERT_EQ(BlockCount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(arriveInPieces({"?", "A"})); // a stray byte, then the acknowledgement
+    ASSERT_EQ(BlockCount(), 2u);
+    ASSERT_NO_FATAL_FAILURE(arriveInPieces({"?", "N"})); // a rejection in pieces resends the block
+    ASSERT_EQ(Blocks().back(), Blocks()[1]);
+    SendBlocksThrough(kImageBlocks);
+    Arrive("B");
+    ASSERT_TRUE(timers.FireNext());
+    ASSERT_NO_FATAL_FAILURE(arriveInPieces({";"}));
+    ASSERT_NO_FATAL_FAILURE(arriveInPieces({"V", "1.", "2", "4;"})); // the revision
+    ASSERT_TRUE(machine->IsComplete());
+    EXPECT_EQ(StatusResets(), std::vector<uintptr_t>{0});
+    EXPECT_EQ(model.InstalledRevision.Get(), 124);
+    EXPECT_EQ(machine->GetTotalRetries(), 1u);
 }
 
 TEST_F(LoaderMachineTest, AReplyHoldingBothTheAcknowledgementAndNCountsAsAcknowledged)

@@ -428,3 +428,83 @@ TEST(SettingsStorePosixTest, ASaveWhoseCommitFailedIsDoneAgainByTheNextSave)
 }
 
 } // namespace
+
+// Places where the settings file cannot live: the store answers with a code, writes nothing and
+// leaves what is there as it was.
+TEST(SettingsStorePosixTest, AFolderLevelThatIsAFileRefusesTheWriteAndIsLeftAlone)
+{
+    TempFolder temp;
+    const std::wstring blocker = temp.WriteFile(L"Norvanta", "not a folder\n");
+    auto store = OpenSettingsAt(blocker + L"/deeper/MT6402 Utility.conf");
+    ASSERT_TRUE(store);
+    // Not "nothing there yet": the place can never hold the file, and the store says why.
+    const uint32_t kErrorDirectory = 267;
+    std::wstring location;
+    EXPECT_EQ(store->ReadProblem(location), kErrorDirectory);
+    uint32_t type = 0, size = 4;
+    uint8_t data[4];
+    EXPECT_EQ(store->QueryValue(L"Trace", type, data, size), kErrorDirectory);
+    EXPECT_EQ(SetDword(*store, L"Trace", 1), kErrorDirectory);
+    EXPECT_EQ(ReadFile(blocker), "not a folder\n");
+    EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"Norvanta"});
+
+    // Gathered writes answer the same at their commit.
+    store->BeginWrites();
+    EXPECT_EQ(SetDword(*store, L"Trace", 1), 0u);
+    EXPECT_EQ(store->CommitWrites(), kErrorDirectory);
+    EXPECT_EQ(ReadFile(blocker), "not a folder\n");
+}
+
+TEST(SettingsStorePosixTest, AFileOverTheSizeLimitIsRefusedUnreadAndNeverReplaced)
+{
+    // The store refuses files over 64 MiB instead of reading them into memory. A sparse file costs
+    // no disk space; its size is what counts.
+    constexpr off_t kLimit = 64 * 1024 * 1024;
+    TempFolder temp;
+    const std::wstring path = temp.WriteFile(L"s.conf", "\"Trace\"=dword:00000001\n");
+    ASSERT_EQ(::truncate(ToUtf8(path).c_str(), kLimit + 1), 0);
+    auto store = OpenSettingsAt(path);
+    ASSERT_TRUE(store);
+    std::wstring location;
+    EXPECT_EQ(store->ReadProblem(location), ERROR_CODE_INVALID_DATA);
+    EXPECT_EQ(location, path);
+    uint32_t type = 0, size = 4;
+    uint8_t data[4];
+    EXPECT_EQ(store->QueryValue(L"Trace", type, data, size), ERROR_CODE_INVALID_DATA);
+    EXPECT_NE(SetDword(*store, L"Trace", 0), 0u);
+    struct stat info {};
+    ASSERT_EQ(::stat(ToUtf8(path).c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, kLimit + 1) << "the file is left as it was";
+    EXPECT_EQ(FolderEntries(temp.Path()), std::vector<std::string>{"s.conf"});
+}
+
+TEST(SettingsStorePosixTest, SubkeyNamesThatCannotBeASectionAreInvalidParameters)
+{
+    TempFolder temp;
+    const std::wstring path = temp.WriteFile(L"s.conf", "[Window]\n\"flags\"=dword:00000002\n");
+    auto store = OpenSettingsAt(path);
+    ASSERT_TRUE(store);
+    const std::wstring invalid[] = {
+        L"",               // a subkey needs a name
+        L"Win]dow",        // would end the section header early
+        L"\\Window",       // levels are separated, not started or ended, by a backslash
+        L"Window\\",
+        L"Window\\\\Left", // an empty level
+        L"Win\ndow",       // a control character would split the line
+    };
+    for (const std::wstring& name : invalid) {
+        for (bool create : {false, true}) {
+            std::unique_ptr<ISettingsStore> key;
+            EXPECT_EQ(store->OpenSubKey(name, create, key), ERROR_CODE_INVALID_PARAMETER)
+                << ToUtf8(name) << (create ? " (create)" : "");
+            EXPECT_FALSE(key);
+        }
+    }
+    // Below a valid subkey the whole path counts: an empty level there is refused too.
+    std::unique_ptr<ISettingsStore> window;
+    ASSERT_EQ(store->OpenSubKey(L"Window", false, window), 0u);
+    std::unique_ptr<ISettingsStore> below;
+    EXPECT_EQ(window->OpenSubKey(L"\\Left", true, below), ERROR_CODE_INVALID_PARAMETER);
+    EXPECT_EQ(window->OpenSubKey(L"Left", true, below), 0u);
+    EXPECT_EQ(ReadFile(path), "[Window]\n\"flags\"=dword:00000002\n") << "refused names write nothing";
+}

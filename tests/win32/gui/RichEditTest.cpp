@@ -2,12 +2,15 @@
 #include "ui/RichEditCtrlContext.h"
 #include "ui/RichEditLogView.h"
 
+#include <commctrl.h>
 #include <richedit.h>
 #include <windowsx.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "GuiEnvironment.h"
 #include "ResourceIds.h"
@@ -113,17 +116,42 @@ TEST_F(RichEditFixture, WritableControlCutsDeletesAndUndoes)
     EXPECT_EQ(WindowText(edit_), L"hello world");
 }
 
-TEST_F(RichEditFixture, KeyboardRequestIsLeftToTheControl)
+// The parent's view of WM_CONTEXTMENU: a rich edit's default handling passes a request it does not
+// handle itself on to its parent, as every child control does.
+LRESULT CALLBACK RecordContextMenus(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR data)
+{
+    if (message == WM_CONTEXTMENU)
+        reinterpret_cast<std::vector<std::pair<WPARAM, LPARAM>>*>(data)->push_back({wParam, lParam});
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+TEST_F(RichEditFixture, KeyboardRequestIsLeftToTheControlAndAMouseRequestIsNot)
 {
     Create(true, L"text");
+    std::vector<std::pair<WPARAM, LPARAM>> atParent;
+    ASSERT_TRUE(SetWindowSubclass(parent_, RecordContextMenus, 1, reinterpret_cast<DWORD_PTR>(&atParent)));
     int calls = 0;
     CRichEditCtrlContext::SetMenuTracker([&calls](HMENU, POINT, HWND) -> UINT {
         ++calls;
         return 0;
     });
-    SendMessageW(edit_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit_), static_cast<LPARAM>(-1));
-    SendMessageW(edit_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit_), static_cast<LPARAM>(0xFFFFFFFFu));
+    // Without a position (Shift+F10, the menu key): no menu of ours; the control's default handling
+    // runs and hands the request to the parent, unchanged.
+    const LPARAM keyboard[] = {static_cast<LPARAM>(-1), static_cast<LPARAM>(0xFFFFFFFFu)};
+    for (LPARAM lParam : keyboard)
+        SendMessageW(edit_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit_), lParam);
     EXPECT_EQ(calls, 0);
+    ASSERT_EQ(atParent.size(), 2u);
+    for (size_t i = 0; i < atParent.size(); ++i) {
+        EXPECT_EQ(atParent[i].first, reinterpret_cast<WPARAM>(edit_)) << i;
+        EXPECT_EQ(static_cast<uint32_t>(atParent[i].second), 0xFFFFFFFFu) << i;
+    }
+    // From the mouse: our menu, and the request ends there.
+    SendMessageW(edit_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit_), MAKELPARAM(10, 10));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(atParent.size(), 2u);
+    RemoveWindowSubclass(parent_, RecordContextMenus, 1);
 }
 
 TEST_F(RichEditFixture, PointOffEveryMonitorIsPulledIntoTheNearestOne)

@@ -163,20 +163,34 @@ start_load_simulator com50 --linger-ms 100 || exit 1
 "$WINE_RUN" "$TOOL" --settings "$SETTINGS" load --port COM50 --folder "$FOLDER" \
     </dev/null >"$STATE/out.raw" 2>"$STATE/err.raw" &
 tool_pid=$!
+# Up to 30 s for the download to begin; a Ctrl+C before it would test something else.
 tries=0
+began=yes
 until tr -d '\r' <"$STATE/out.raw" | grep -Eq "^${STAMP}Sending firmware file "; do
     tries=$((tries + 1))
-    [ "$tries" -gt 300 ] && break
+    if [ "$tries" -gt 300 ] || ! kill -0 "$tool_pid" 2>/dev/null; then
+        began=no
+        break
+    fi
     sleep 0.1
 done
-kill -INT "$tool_pid"
-wait "$tool_pid"
-status=$?
+if [ "$began" = yes ]; then
+    kill -INT "$tool_pid"
+    wait "$tool_pid"
+    status=$?
+else
+    kill -TERM "$tool_pid" 2>/dev/null
+    wait "$tool_pid"
+fi
 tr -d '\r' <"$STATE/out.raw" >"$STATE/out"
 tr -d '\r' <"$STATE/err.raw" >"$STATE/err"
-expect_status "$case" 5
-expect_line "$case" out "${STAMP}Firmware load abandoned; serial port COM50 closed"
-expect_last_line "$case" "${STAMP}The MT6402 is waiting in its bootstrap loader in the middle of a download .*Run mt6402util load again.*"
+if [ "$began" = no ]; then
+    fail "$case: the download never began (no 'Sending firmware file' line within 30 s)"
+else
+    expect_status "$case" 5
+    expect_line "$case" out "${STAMP}Firmware load abandoned; serial port COM50 closed"
+    expect_last_line "$case" "${STAMP}The MT6402 is waiting in its bootstrap loader in the middle of a download .*Run mt6402util load again.*"
+fi
 tries=0
 while kill -0 "$(cat "$STATE/com50.pid")" 2>/dev/null; do
     tries=$((tries + 1))

@@ -10,6 +10,7 @@
 
 #include "PortReading.h"
 #include "ScriptedAnswers.h"
+#include "SerialPortContract.h"
 #include "WaitingTarget.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,53 @@ bool ReadSettingsThroughSecondHandle(const wchar_t* name, DCB& dcb)
     CloseHandle(second);
     return read;
 }
+
+// The shared contract suite runs on COM7, with COM8, the other end of its pseudo-terminal pair,
+// as the far end.
+class WineContractLine : public ISerialContractLine {
+public:
+    WineContractLine()
+    {
+        peer_.SetMessageWindow(&peerWindow_);
+        ready_ = peer_.Open(kFar);
+    }
+    bool IsReady() const override { return ready_; }
+    std::wstring PortName() const override { return kNear; }
+    std::wstring MissingPortName() const override { return L"COM99"; }
+    bool FarSend(const std::string& bytes) override
+    {
+        return peer_.Write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    }
+    std::string FarReceive(size_t wanted) override
+    {
+        return ReadBytes(peer_, peerWindow_, wanted, std::chrono::seconds(1));
+    }
+    bool DeviceSpeed(uint32_t& bitsPerSecond) override
+    {
+        DCB dcb;
+        const bool read = ReadSettingsThroughSecondHandle(kNear, dcb);
+        EXPECT_TRUE(read || !RunningUnderWine()) << "Wine grants a second handle";
+        bitsPerSecond = dcb.BaudRate;
+        return read;
+    }
+    bool CountOpenHandles(size_t& count) const override
+    {
+        DWORD handles = 0;
+        const bool counted = GetProcessHandleCount(GetCurrentProcess(), &handles) && handles > 0;
+        EXPECT_TRUE(counted || RunningUnderWine()) << "Windows counts a process's handles";
+        count = handles;
+        return counted;
+    }
+
+private:
+    WaitingTarget peerWindow_; // outlives the peer, whose thread posts to it
+    CSerialPort peer_;
+    bool ready_ = false;
+};
+
+const bool kContract = UseSerialContractLine([]() -> std::unique_ptr<ISerialContractLine> {
+    return std::make_unique<WineContractLine>();
+});
 
 class SerialPortUnderWine : public ::testing::Test {
 protected:
@@ -95,37 +143,6 @@ TEST_F(SerialPortUnderWine, OpensAt9600EightNoneOneWithoutFlowControlAndCloses)
     EXPECT_TRUE(answers.asked.empty());
 }
 
-TEST_F(SerialPortUnderWine, AnEmptyNameFailsAndCreatesNothing)
-{
-    DWORD handles = 0;
-    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handles));
-    EXPECT_FALSE(port.Open(L""));
-    EXPECT_EQ(GetLastErrorCode(), 0xE200000Fu);
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_TRUE(port.WaitForWaiterExit(0));
-    DWORD after = 0;
-    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
-    EXPECT_EQ(after, handles);
-    EXPECT_TRUE(window.Messages().empty());
-    EXPECT_TRUE(answers.asked.empty());
-}
-
-TEST_F(SerialPortUnderWine, OpenOnAnOpenPortSucceedsAndKeepsTheFirstName)
-{
-    ASSERT_TRUE(port.Open(kNear));
-    EXPECT_TRUE(port.Open(L"COM99"));
-    EXPECT_EQ(port.Name(), kNear);
-}
-
-TEST_F(SerialPortUnderWine, AMissingPortFailsWithoutAReport)
-{
-    EXPECT_FALSE(port.Open(L"COM99"));
-    EXPECT_EQ(GetLastErrorCode(), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_TRUE(window.Messages().empty());
-    EXPECT_TRUE(answers.asked.empty());
-}
-
 TEST_F(SerialPortUnderWine, ASecondOpenerIsDenied)
 {
     ASSERT_TRUE(port.Open(kNear));
@@ -136,156 +153,6 @@ TEST_F(SerialPortUnderWine, ASecondOpenerIsDenied)
     EXPECT_FALSE(other.Open(kNear));
     EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_ACCESS_DENIED);
     EXPECT_TRUE(peerWindow.Messages().empty());
-}
-
-TEST_F(SerialPortUnderWine, SetSpeedTakesTheFourModuleSpeedsOnly)
-{
-    ASSERT_TRUE(port.Open(kNear));
-    for (uint32_t refused : {0u, 1200u, 57600u, 115200u}) {
-        EXPECT_EQ(port.SetSpeed(refused), HRESULT_INVALID_ARGUMENT) << refused;
-        EXPECT_EQ(port.Speed(), 9600u);
-    }
-    for (uint32_t accepted : {4800u, 19200u, 38400u, 38400u, 9600u}) {
-        EXPECT_EQ(port.SetSpeed(accepted), 1u) << accepted;
-        EXPECT_EQ(port.Speed(), accepted);
-        DCB dcb;
-        bool readBack = ReadSettingsThroughSecondHandle(kNear, dcb);
-        EXPECT_TRUE(readBack || !RunningUnderWine());
-        if (readBack) {
-            EXPECT_EQ(dcb.BaudRate, accepted);
-        }
-    }
-    EXPECT_TRUE(answers.asked.empty());
-}
-
-TEST_F(SerialPortUnderWine, ReadingWithNothingWaitingGivesNoBytesAtOnce)
-{
-    uint8_t buffer[16];
-    uint32_t received = 99;
-    EXPECT_FALSE(port.Read(buffer, sizeof(buffer), received));
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_INVALID_HANDLE);
-
-    ASSERT_TRUE(port.Open(kNear));
-    for (int i = 0; i < 3; ++i) { // a read of nothing must not stay pending
-        received = 99;
-        EXPECT_TRUE(port.Read(buffer, sizeof(buffer), received));
-        EXPECT_EQ(received, 0u);
-    }
-}
-
-TEST_F(SerialPortUnderWine, WriteTextPutsExactlyItsBytesOnTheFarEnd)
-{
-    ASSERT_TRUE(port.Open(kNear));
-    ASSERT_TRUE(peer.Open(kFar));
-    EXPECT_TRUE(port.WriteText(L"V"));
-    EXPECT_EQ(ReadBytes(peer, peerWindow, 2, 300ms), std::string("\x56"));
-
-    const uint8_t block[] = {0x00, 0x0A, 0x0D, 0x11, 0x13, 0x3B, 0xFF};
-    EXPECT_TRUE(port.Write(block, sizeof(block)));
-    EXPECT_EQ(ReadBytes(peer, peerWindow, sizeof(block)), std::string(reinterpret_cast<const char*>(block), sizeof(block)));
-}
-
-TEST_F(SerialPortUnderWine, ArrivingBytesAreAnnouncedAndRead)
-{
-    ASSERT_TRUE(port.Open(kNear));
-    ASSERT_TRUE(peer.Open(kFar));
-    ASSERT_TRUE(peer.WriteText(L"V1.12;"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT));
-    auto announced = window.Arrivals(WM_COMM_EVENT).front();
-    EXPECT_EQ(ReadBytes(port, window, 6), "V1.12;");
-    auto read = std::chrono::steady_clock::now();
-    std::vector<RecordedMessage> events;
-    for (const RecordedMessage& m : window.Messages())
-        if (m.message == WM_COMM_EVENT)
-            events.push_back(m);
-    ASSERT_FALSE(events.empty());
-    EXPECT_TRUE(events[0].posted);
-    EXPECT_EQ(events[0].wParam, 0x0001u);
-    if (read - announced < 15ms) {
-        EXPECT_EQ(events.size(), 1u);
-    }
-
-    size_t before = window.Count(WM_COMM_EVENT);
-    ASSERT_TRUE(peer.WriteText(L";"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT, before + 1));
-    EXPECT_EQ(ReadBytes(port, window, 1), ";");
-}
-
-TEST_F(SerialPortUnderWine, UnreadBytesAreAnnouncedAgainAfterTheTimeOutWithoutFlooding)
-{
-    ASSERT_TRUE(port.Open(kNear));
-    ASSERT_TRUE(peer.Open(kFar));
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(peer.WriteText(L"abc"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT, 1));
-    EXPECT_TRUE(window.WaitFor(WM_COMM_EVENT, 2, 2s));
-    EXPECT_FALSE(window.WaitFor(WM_COMM_EVENT, 1000, 200ms));
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    auto arrivals = window.Arrivals(WM_COMM_EVENT);
-    EXPECT_LE(arrivals.size(), static_cast<size_t>(elapsed.count() / 15 + 2));
-    for (size_t i = 1; i < arrivals.size(); ++i)
-        EXPECT_GE(arrivals[i] - arrivals[i - 1], 15ms) << "event " << i;
-    EXPECT_EQ(ReadBytes(port, window, 3), "abc");
-}
-
-TEST_F(SerialPortUnderWine, PurgeDiscardsWaitingBytes)
-{
-    EXPECT_FALSE(port.Purge());
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_INVALID_HANDLE);
-    ASSERT_TRUE(port.Open(kNear));
-    ASSERT_TRUE(peer.Open(kFar));
-    ASSERT_TRUE(peer.WriteText(L"junk;"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT));
-    EXPECT_TRUE(port.Purge());
-    uint8_t buffer[16];
-    uint32_t received = 99;
-    EXPECT_TRUE(port.Read(buffer, sizeof(buffer), received));
-    EXPECT_EQ(received, 0u);
-
-    size_t before = window.Count(WM_COMM_EVENT);
-    ASSERT_TRUE(peer.WriteText(L"V"));
-    ASSERT_TRUE(window.WaitFor(WM_COMM_EVENT, before + 1));
-    EXPECT_EQ(ReadBytes(port, window, 1), "V");
-    EXPECT_TRUE(answers.asked.empty());
-}
-
-TEST_F(SerialPortUnderWine, CancelIoNeedsAnOpenPort)
-{
-    EXPECT_FALSE(port.CancelIo());
-    EXPECT_EQ(GetLastErrorCode(), ERROR_CODE_INVALID_HANDLE);
-    ASSERT_TRUE(port.Open(kNear));
-    EXPECT_TRUE(port.CancelIo());
-}
-
-TEST_F(SerialPortUnderWine, ReportErrorShowsFormat204AndClosesOnlyForAVanishedDevice)
-{
-    struct Case {
-        const wchar_t* operation;
-        uint32_t code;
-        bool closes;
-    };
-    const Case cases[] = {{L"SetCommState", 87, false}, {L"PurgeComm", 31, false}, {L"WriteFile", 5, true}};
-    for (const Case& c : cases) {
-        ASSERT_TRUE(port.Open(kNear));
-        window.Clear();
-        answers.asked.clear();
-        port.ReportError(c.operation, c.code);
-        std::wstring expected = FailedOn(c.operation, kNear, c.code);
-        ASSERT_EQ(answers.asked.size(), 1u);
-        EXPECT_EQ(answers.asked[0].text, expected);
-        EXPECT_EQ(answers.asked[0].caption, L"COM Port Error");
-        EXPECT_EQ(answers.asked[0].flags, MB_FLAG_ICONERROR);
-        EXPECT_EQ(port.IsOpen(), !c.closes) << c.code;
-        std::vector<std::wstring> lines = window.Texts(WM_REPORT_TEXT);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines[0], expected);
-        if (c.closes) {
-            EXPECT_EQ(lines.size(), 1u);
-        } else {
-            EXPECT_EQ(lines, (std::vector<std::wstring>{expected, L"ClearCommError dwErrors 0x0000"}));
-        }
-        port.Close();
-    }
 }
 
 TEST_F(SerialPortUnderWine, TheSimulatedModuleAnswersThroughThePort)
