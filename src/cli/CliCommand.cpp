@@ -5,9 +5,7 @@
 
 #include "cli/CheckCommand.h"
 #include "cli/ConsoleText.h"
-#ifdef MT_HAVE_FETCH
 #include "cli/FetchCommand.h"
-#endif
 #include "cli/FilesCommand.h"
 #include "cli/LoadCommand.h"
 #include "cli/PortsCommand.h"
@@ -28,9 +26,7 @@ const CliCommand kCommands[] = {
     {L"check", RunCheck, IDS_CLI_HELP_CHECK},
     {L"files", RunFilesCommand, IDS_CLI_HELP_FILES},
     {L"load", RunLoadCommand, IDS_CLI_HELP_LOAD},
-#ifdef MT_HAVE_FETCH
     {L"fetch", RunFetchCommand, IDS_CLI_HELP_FETCH},
-#endif
 };
 
 void PrintHelp(std::FILE* stream)

@@ -85,7 +85,7 @@ void CFileServerCopy::Navigate()
     const std::wstring folder = Format(StringId{IDS_FTP_SERVER_FOLDER}, kProductName);
     Line(CopyLine::Trace, IDS_FTP_NAVIGATING, folder);
     state_ = NavigatingDirectory;
-    if (client_.SetCurrentDirectory(folder))
+    if (client_.ChangeFolder(folder))
         NavigationComplete();
     else
         RequestFailed(L"FtpSetCurrentDirectory");
@@ -99,7 +99,7 @@ void CFileServerCopy::NavigationComplete()
     }
     state_ = FindingFirstFile;
     haveFind_ = true;
-    if (client_.FindFirstFile())
+    if (client_.FindFirstEntry())
         ProcessEntry();
     else
         RequestFailed(L"FtpFindFile");
@@ -120,7 +120,7 @@ void CFileServerCopy::ProcessEntry()
             Line(CopyLine::Trace, IDS_FTP_SKIPPED_NAME, entry.name);
     }
     state_ = FindingNextFile;
-    if (client_.FindNextFile()) {
+    if (client_.FindNextEntry()) {
         ProcessEntry();
     } else if (GetLastErrorCode() == FTP_ERROR_NO_MORE_FILES) {
         ListingComplete();

@@ -34,7 +34,8 @@ struct FtpEntry {
     bool directory = false;
 };
 
-// One FTP session: a connection, a folder, a listing and transfers, closed one level at a time.
+// One FTP session: a connection, a folder, a listing and transfers, closed one level at a time
+// (the requests are named apart from the Windows functions, which windows.h makes macros of).
 // A request returns true when it is done at once, or false with the last-error value set: 997
 // (FTP_ERROR_IO_PENDING) when it goes on and completes later with WM_FTP_REQUEST_COMPLETE, else the
 // reason. Only one request runs at a time. The notices go to the target given to OpenSession; the
@@ -49,11 +50,11 @@ public:
     // WM_FTP_STATUS(FTP_STATUS_CONNECTED) once the server is reached.
     virtual bool Connect(const std::wstring& host, uint16_t port) = 0;
     // Changes the server folder (relative to the login folder).
-    virtual bool SetCurrentDirectory(const std::wstring& folder) = 0;
+    virtual bool ChangeFolder(const std::wstring& folder) = 0;
     // The first entry of the current folder, then each next one; at the end the request fails
     // with FTP_ERROR_NO_MORE_FILES (at once or as its completion's error).
-    virtual bool FindFirstFile() = 0;
-    virtual bool FindNextFile() = 0;
+    virtual bool FindFirstEntry() = 0;
+    virtual bool FindNextEntry() = 0;
     // The entry the last find delivered.
     virtual const FtpEntry& FoundEntry() const = 0;
     // Fetches `remoteName` of the current folder, in binary, into `localPath` (replaced if it

@@ -201,7 +201,7 @@ public:
         });
     }
 
-    bool SetCurrentDirectory(const std::wstring& folder) override
+    bool ChangeFolder(const std::wstring& folder) override
     {
         std::string path = ToUtf8(folder);
         if (!path.empty() && path.back() != '/')
@@ -218,7 +218,7 @@ public:
         });
     }
 
-    bool FindFirstFile() override
+    bool FindFirstEntry() override
     {
         return Queue([this] {
             std::string listing;
@@ -256,7 +256,7 @@ public:
     }
 
     // The listing came whole with the first entry: the others are at hand at once.
-    bool FindNextFile() override
+    bool FindNextEntry() override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (next_ >= entries_.size()) {

@@ -54,8 +54,11 @@ std::wstring ErrorText(uint32_t code)
         if (text.empty())
             text = code == INTERNET_EXTENDED_ERROR ? LoadStringResource(IDS_EXTENDED_ERROR_FALLBACK)
                                                    : Format(StringId{IDS_INTERNET_ERROR_FALLBACK}, code);
-        if (code == INTERNET_EXTENDED_ERROR && wininet)
-            text += LastServerResponse();
+        // The file-server client notes the answer on its own thread, where the library keeps it.
+        if (code == INTERNET_EXTENDED_ERROR) {
+            const std::wstring noted = NotedServerResponse();
+            text += !noted.empty() ? noted : wininet ? LastServerResponse() : std::wstring();
+        }
         return text;
     }
     if (IsOwnCode(code))

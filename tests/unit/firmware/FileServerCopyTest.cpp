@@ -51,22 +51,22 @@ public:
         calls.push_back(L"Connect " + host + L":" + std::to_wstring(port));
         return Respond(L"Connect");
     }
-    bool SetCurrentDirectory(const std::wstring& folder) override
+    bool ChangeFolder(const std::wstring& folder) override
     {
-        calls.push_back(L"SetCurrentDirectory " + folder);
-        return Respond(L"SetCurrentDirectory");
+        calls.push_back(L"ChangeFolder " + folder);
+        return Respond(L"ChangeFolder");
     }
-    bool FindFirstFile() override
+    bool FindFirstEntry() override
     {
-        calls.push_back(L"FindFirstFile");
+        calls.push_back(L"FindFirstEntry");
         next_ = 0;
-        return Found(L"FindFirstFile");
+        return Found(L"FindFirstEntry");
     }
-    bool FindNextFile() override
+    bool FindNextEntry() override
     {
-        calls.push_back(L"FindNextFile");
+        calls.push_back(L"FindNextEntry");
         ++next_;
-        return Found(L"FindNextFile");
+        return Found(L"FindNextEntry");
     }
     const FtpEntry& FoundEntry() const override { return entry_; }
     bool GetFile(const std::wstring& remote, const std::wstring& local) override
@@ -211,13 +211,13 @@ TEST_F(FileServerCopyTest, TheNotesAndTheNewerFirmwareAreCopiedCheckedAndCounted
     EXPECT_TRUE(owner.Texts(CopyLine::Trace).empty()) << "trace lines are made only with Trace on";
     const std::vector<std::wstring> calls{L"OpenSession Norvanta MT6402 Utility",
                                           L"Connect files.example:2121",
-                                          L"SetCurrentDirectory MT6402/firmware",
-                                          L"FindFirstFile",
-                                          L"FindNextFile",
-                                          L"FindNextFile",
-                                          L"FindNextFile",
-                                          L"FindNextFile",
-                                          L"FindNextFile",
+                                          L"ChangeFolder MT6402/firmware",
+                                          L"FindFirstEntry",
+                                          L"FindNextEntry",
+                                          L"FindNextEntry",
+                                          L"FindNextEntry",
+                                          L"FindNextEntry",
+                                          L"FindNextEntry",
                                           L"CloseFind",
                                           L"GetFile mt6402fwnotes.rtf",
                                           L"GetFile qmcu0113.hex",
@@ -439,8 +439,8 @@ TEST_F(FileServerCopyTest, ARequestThatFailsAtOnceIsReportedAndFileNotFoundOnlyT
         uint32_t code;
         bool finishes;
     } cases[] = {
-        {L"SetCurrentDirectory", L"FtpSetCurrentDirectory", FTP_ERROR_FILE_NOT_FOUND, false},
-        {L"SetCurrentDirectory", L"FtpSetCurrentDirectory", 12003, true},
+        {L"ChangeFolder", L"FtpSetCurrentDirectory", FTP_ERROR_FILE_NOT_FOUND, false},
+        {L"ChangeFolder", L"FtpSetCurrentDirectory", 12003, true},
         {L"Connect", L"InternetConnect", 12007, true},
         {L"GetFile", L"FtpGetFile", 5, true},
     };
