@@ -412,8 +412,8 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
          {{L"qmcu0113.hex", kGoodHex}},
          {{L"qmcu0112.hex", "local"}},
          0,
-         {L"Opening connection to 127.0.0.1",
-          L"InternetConnect completed with error 0x00002EEF: The login request was denied"},
+         // (The code's text is the system's: Wine's library has none for it.)
+         {L"Opening connection to 127.0.0.1", L"InternetConnect completed with error 0x00002EEF: "},
          {L"Copying files to"},
          0,
          1,
@@ -482,7 +482,12 @@ TEST_F(FtpDialogTest, CopyNewFilesFromThePageShowsTheNewAvailableRevisionAndAsks
     const unsigned tests = contact_->tests;
     HWND copy = GetDlgItem(page_, IDC_COPY_NEW_FILES);
     ASSERT_TRUE(IsWindowEnabled(copy));
+    // Shown and active, as the user has it: the frame takes the keyboard back when the dialog goes.
+    ShowWindow(frame_->Handle(), SW_SHOW);
+    SetForegroundWindow(frame_->Handle());
+    PumpMessages();
     SetFocus(copy);
+    ASSERT_EQ(GetFocus(), copy);
     CDialogWatch watch;
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(IDC_COPY_NEW_FILES, BN_CLICKED), reinterpret_cast<LPARAM>(copy));
 
@@ -623,6 +628,30 @@ TEST_F(FtpDialogTest, AMissingFolderIsCreatedOnYesAndNoEndsTheDialogWithThreeBef
             EXPECT_EQ(LinesStartingWith(PageLog(), L"Opening connection"), 0u);
         }
     }
+}
+
+// The window going during a transfer (the program ends while a copy runs): the copy stops with it and
+// nothing of the file in progress is left. (Under Wine closing the handles does not cut a read the
+// client's worker is blocked in; a worker left to end alone removes its file once that read returns.)
+TEST_F(FtpDialogTest, TheWindowGoingDuringATransferLeavesNothingOfTheFile)
+{
+    Write(ServedFolder(Server::Slow) / L"qmcu0113.hex", kLongHex);
+    SetLocalFiles({{L"qmcu0112.hex", "local"}});
+    UseServer(Server::Slow);
+    const fs::path temporary = fs::path(local_) / L"qmcu0113.hex.download";
+    bool destroyed = false;
+    CDialogWatch watch([&](HWND dialog, const DialogLook&) {
+        if (destroyed || !dialog_ || dialog_->CopyState() != CFileServerCopy::GettingFile || Read(temporary).empty())
+            return;
+        destroyed = true;
+        DestroyWindow(dialog);
+    });
+    RunDialog(local_);
+
+    ASSERT_TRUE(destroyed) << "the transfer was not seen running";
+    for (int i = 0; i < 100 && fs::exists(temporary); ++i)
+        Sleep(100);
+    EXPECT_EQ(FilesIn(local_), (Files{{L"qmcu0112.hex", "local"}})) << Shown(FilesIn(local_));
 }
 
 } // namespace

@@ -1,58 +1,55 @@
 #!/bin/sh
 # Runs the copy dialog's window tests (a Windows test program) under Wine against the copy tests' FTP
-# server, run by the host's Python, one server for each way a server behaves:
+# server on the host, one server for each way a server behaves:
 #   plain     serves its folder as it is
 #   slow      sends 20 000 bytes a second, so that a transfer lasts long enough to be cancelled
 #   refusing  refuses every login
 #   dropping  cuts both connections after 40 000 bytes of a transfer
 #   closed    nothing listens on its port
-# Each serves STATE/NAME (the program writes MT6402/firmware there); the program learns the folder from
-# MT_FTP_STATE (a Windows path) and each port from MT_FTP_PORT_NAME. The servers stop on exit.
+# Each serves STATE/NAME (the program writes MT6402/firmware there); the program learns the state folder
+# from MT_FTP_STATE (a Windows path) and each port from MT_FTP_PORT_NAME. The servers stop on exit.
 #
-#   ftp-dialog-under-wine.sh WINE_RUN PYTHON FTP_SERVER TEST_PROGRAM STATE_DIR [gtest arguments...]
+#   ftp-dialog-under-wine.sh WINE_RUN TEST_PROGRAM STATE_DIR [gtest arguments...]
 set -u
-[ $# -ge 5 ] || { echo "usage: $0 WINE_RUN PYTHON FTP_SERVER TEST_PROGRAM STATE_DIR [gtest arguments...]" >&2; exit 2; }
-WINE_RUN=$1 PYTHON=$2 SERVER=$3 PROGRAM=$4 STATE=$5
-shift 5
-SERVERS="plain slow refusing dropping"
+[ $# -ge 3 ] || { echo "usage: $0 WINE_RUN TEST_PROGRAM STATE_DIR [gtest arguments...]" >&2; exit 2; }
+WINE_RUN=$1 PROGRAM=$2 STATE=$3
+shift 3
 
+. "$(dirname "$0")/../ftp-server.sh"
+
+# The servers run side by side: each one's process is kept here, not left to the next start to stop.
+SERVER_PIDS=
 stop_servers() {
-    for name in $SERVERS; do
-        [ -f "$STATE/$name.pid" ] && kill "$(cat "$STATE/$name.pid")" 2>/dev/null
-        rm -f "$STATE/$name.pid"
+    for pid in $SERVER_PIDS; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
+    SERVER_PIDS=
 }
 
-# start_server NAME [SERVER OPTIONS]: the server over $STATE/NAME; sets PORT once it listens.
+# start_server NAME [SERVER OPTIONS]: the server over $STATE/NAME; its port in $FTP_PORT.
 start_server() {
     name=$1
     shift
+    rm -rf "$STATE/$name"
     mkdir -p "$STATE/$name/MT6402/firmware"
-    "$PYTHON" "$SERVER" "$STATE/$name" "$@" </dev/null >"$STATE/$name.out" 2>"$STATE/$name.err" &
-    echo $! >"$STATE/$name.pid"
-    tries=0
-    PORT=
-    while [ -z "$PORT" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -gt 200 ] && { echo "the $name server did not start:" >&2; cat "$STATE/$name.err" >&2; return 1; }
-        sleep 0.05
-        PORT=$(head -n 1 "$STATE/$name.out")
-    done
+    start_ftp_server "$STATE/$name" "$@" || return 1
+    SERVER_PIDS="$SERVER_PIDS $FTP_PID"
+    FTP_PID=
 }
 
 mkdir -p "$STATE"
 trap stop_servers EXIT
-stop_servers
 start_server plain || exit 1
-MT_FTP_PORT_PLAIN=$PORT
+MT_FTP_PORT_PLAIN=$FTP_PORT
 start_server slow --slow 20000 || exit 1
-MT_FTP_PORT_SLOW=$PORT
+MT_FTP_PORT_SLOW=$FTP_PORT
 start_server refusing --refuse-login || exit 1
-MT_FTP_PORT_REFUSING=$PORT
+MT_FTP_PORT_REFUSING=$FTP_PORT
 start_server dropping --drop-after 40000 || exit 1
-MT_FTP_PORT_DROPPING=$PORT
+MT_FTP_PORT_DROPPING=$FTP_PORT
 # A port that was free a moment ago: nothing answers there.
-MT_FTP_PORT_CLOSED=$("$PYTHON" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+MT_FTP_PORT_CLOSED=$("$FTP_PYTHON" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export MT_FTP_PORT_PLAIN MT_FTP_PORT_SLOW MT_FTP_PORT_REFUSING MT_FTP_PORT_DROPPING MT_FTP_PORT_CLOSED
 "$WINE_RUN" true || exit 1
 
