@@ -17,6 +17,7 @@
 #define IDD_FIRMWARE 202
 #define IDD_COMMAND_TESTER 206
 #define IDD_EDIT_MACROS 216
+#define IDD_FTP 276
 #define IDD_LOADER 277
 
 // Main menu commands.

@@ -3,7 +3,7 @@
 #   gui-session.sh gui BUILD          for a person with a display (Xvfb + window manager when none)
 #   gui-session.sh screenshots BUILD  a PNG of each page, the macro editor, a context menu, the
 #                                     information windows (Release Notes, About, License Agreement)
-#                                     and firmware loads
+#                                     firmware loads and copies from the file server
 set -euo pipefail
 mode="$1"
 build="$(cd "${2:-build}" && pwd)"
@@ -56,14 +56,28 @@ cat >"$state/firmware/mt6402fwnotes.rtf" <<'NOTES'
 }
 NOTES
 
-# COM7 is the simulator, listed in the serial device map; the saved port and folder point at it.
+# The file server: the copy tests' FTP server (it needs the host's Python with pyftpdlib), slow enough
+# that a copy can be seen running, serving newer firmware (revision 1.16) and its notes.
+mkdir -p "$state/server/MT6402/firmware"
+"$build/native/bench/bench_make_hex" "$state/server/MT6402/firmware/qmcu0116.hex" 30000 >/dev/null
+cp "$state/firmware/mt6402fwnotes.rtf" "$state/server/MT6402/firmware/"
+"${PYTHON:-/usr/bin/python3}" "$(dirname "$0")/../tests/support/ftp_server.py" "$state/server" --slow 20000 \
+    </dev/null >"$state/ftp.out" 2>"$state/ftp.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$state/ftp.out" ] && break; sleep 0.05; done
+ftp_port="$(head -n 1 "$state/ftp.out")"
+[ -n "$ftp_port" ] || { echo "the FTP server did not start" >&2; cat "$state/ftp.log" >&2; exit 1; }
+
+# COM7 is the simulator, listed in the serial device map; the saved port and folder point at it, and
+# the file server is the one above.
 "$wine_run" true
 mkdir -p "$MT_WINEPREFIX/dosdevices"
 ln -sfn "$pts" "$MT_WINEPREFIX/dosdevices/com7"
 ( cd "$state" &&
   "$wine_run" wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /d "$pts" /f &&
   "$wine_run" wine reg add 'HKCU\Software\Norvanta\MT6402 Utility' /v Port /d COM7 /f &&
-  "$wine_run" wine reg add 'HKCU\Software\Norvanta\MT6402 Utility' /v FirmwareFolder /d "Z:${state//\//\\}\\firmware" /f
+  "$wine_run" wine reg add 'HKCU\Software\Norvanta\MT6402 Utility' /v FirmwareFolder /d "Z:${state//\//\\}\\firmware" /f &&
+  "$wine_run" wine reg add 'HKCU\Software\Norvanta\MT6402 Utility' /v FileServer /d "127.0.0.1:$ftp_port" /f
 ) >/dev/null 2>&1
 "$wine_run" wineserver -k || true
 "$wine_run" wineserver -w || true
@@ -135,4 +149,20 @@ printf ':020800001234B0\r\n:00000001FF\r\n' >"$state/firmware/qmcu0115.hex"   # 
 check_revision
 send_firmware; shot 13-loader-refused-file 2
 xdotool key Escape; sleep 1
+
+# Copies from the file server: one during its slow transfer (Esc cancels it), and one that ends with
+# View > Trace on and waits for "Close".
+copy_new_files() { xdotool mousemove $((X + 415)) $((Y + 134)) click 1; }
+copy_new_files; shot 14-copy-mid-transfer 3
+xdotool key Escape; sleep 1
+toggle_trace
+copy_new_files
+# Over once the firmware has its name and nothing is being fetched any more.
+for _ in $(seq 300); do
+    [ -e "$state/firmware/qmcu0116.hex" ] && ! ls "$state/firmware/"*.download >/dev/null 2>&1 && break
+    sleep 0.1
+done
+shot 15-copy-ended-with-trace 2
+xdotool key Escape; sleep 1
+shot 16-firmware-page-after-copy 1
 echo "screenshots in $shots" >&2

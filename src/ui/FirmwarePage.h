@@ -16,7 +16,8 @@ class CModelBase;
 // scan of the folder (UpdateAvailable) shows the available revision; lines the main frame
 // forwards while the page is shown go, time-stamped, into the activity log. "Send Firmware to
 // MT6402" runs the loader dialog on the port switched to 9600 bit/s, then restores the speed and
-// asks the module again. "Copy New Files from Norvanta" is not wired yet and stays disabled.
+// asks the module again. "Copy New Files from Norvanta" runs the copy dialog over the folder, then
+// rescans it and asks the module again.
 class CFirmwarePage : public CPropertyPageImpl,
                       public CDisplayStatusClient<CFirmwarePage>,
                       public CPopupErrorClient<CFirmwarePage> {
@@ -50,6 +51,7 @@ private:
     void OnBrowseFolder();
     void OnFolderEditLostFocus();
     void OnCheckRevisionNow();
+    void OnCopyNewFiles();
     void OnSendFirmware();
     void ChangeSpeed(uint32_t speed);
     void TestCommunications();

@@ -17,6 +17,7 @@
 #include "ui/FirmwarePageRules.h"
 #include "ui/FolderBrowser.h"
 #include "ui/FrameRules.h"
+#include "ui/FtpDlg.h"
 #include "ui/LoaderDlg.h"
 
 namespace {
@@ -54,8 +55,6 @@ bool CFirmwarePage::OnInitDialog()
         SendMessageW(folderEdit_, EM_LIMITTEXT, kFolderEditLimit, 0);
         SetWindowSubclass(folderEdit_, FolderEditProc, kFolderEditSubclassId, reinterpret_cast<DWORD_PTR>(this));
     }
-    // Copying from the file server is wired by a later piece of work.
-    EnableWindow(copyNewFiles_, FALSE);
     UpdateSendButton();
     CreateToolTips();
     WriteLogHeader();
@@ -141,6 +140,10 @@ bool CFirmwarePage::OnCommand(int id, int code, HWND)
         if (code == BN_CLICKED)
             OnCheckRevisionNow();
         return true;
+    case IDC_COPY_NEW_FILES:
+        if (code == BN_CLICKED)
+            OnCopyNewFiles();
+        return true;
     case IDC_SEND_FIRMWARE:
         if (code == BN_CLICKED)
             OnSendFirmware();
@@ -195,6 +198,23 @@ void CFirmwarePage::OnFolderEditLostFocus()
 
 void CFirmwarePage::OnCheckRevisionNow()
 {
+    UpdateAvailable(true);
+    TestCommunications();
+}
+
+void CFirmwarePage::OnCopyNewFiles()
+{
+    // The copy runs only while Check Revision Now is enabled; either way the folder is scanned
+    // again and the module asked, as after a copy.
+    if (IsWindowEnabled(checkRevision_)) {
+        // The copy decides what is newer from the folder as it is now.
+        UpdateAvailable(false);
+        CFtpDlg copy(model_, model_.FirmwareFolder.Get(), files_);
+        copy.DoModal(Handle());
+        if (IMessageTarget* top = target_.TopLevel())
+            top->Send(WM_REPORT_TEXT, 0, static_cast<intptr_t>(IDS_READY));
+    }
+    // What was copied shows as the available revision; Send may become possible.
     UpdateAvailable(true);
     TestCommunications();
 }

@@ -41,7 +41,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    void AddSizeGrip();
     void Start();
     void Complete(uint32_t result);
     void OnClose();

@@ -19,6 +19,7 @@
 #include "ui/FileVersionInfo.h"
 #include "ui/FirmwarePageRules.h"
 #include "ui/LoaderDlgRules.h"
+#include "ui/SizeGrip.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ bool CLoaderDlg::OnInitDialog()
     cancel_ = Item(IDCANCEL);
     progress_ = Item(IDC_LOADER_PROGRESS);
     log_.Attach(Item(IDC_LOG));
-    AddSizeGrip();
+    AddSizeGrip(Handle());
     layout_.Setup(Handle(), {{IDC_LOG, LayoutGrowX | LayoutGrowY},
                              {IDC_LOADER_PROGRESS, LayoutGrowX | LayoutMoveY},
                              {IDCANCEL, LayoutMoveX | LayoutMoveY},
@@ -64,19 +65,6 @@ bool CLoaderDlg::OnInitDialog()
     // The button, not the log: the dialog manager would select the whole log on giving it the focus.
     SetFocus(cancel_);
     return false;
-}
-
-// The grip in the lower-right corner that says the dialog can be resized.
-void CLoaderDlg::AddSizeGrip()
-{
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    const int width = GetSystemMetrics(SM_CXVSCROLL);
-    const int height = GetSystemMetrics(SM_CYHSCROLL);
-    CreateWindowExW(0, WC_SCROLLBARW, nullptr, WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
-                    client.right - width, client.bottom - height, width, height, Handle(),
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_SIZE_GRIP)), GetModuleHandleW(nullptr),
-                    nullptr);
 }
 
 void CLoaderDlg::Start()

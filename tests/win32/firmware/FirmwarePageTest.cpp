@@ -224,8 +224,8 @@ TEST_F(FirmwarePageTest, AvailableRevisionFollowsTheFolderAndCheckRevisionNowRes
     ASSERT_TRUE(HasTimeStamp(line));
     EXPECT_EQ(line.substr(9), Normalized(kMissingLine));
     EXPECT_EQ(MissingLines(), missing + 1);
-    // Copying from the file server is not offered yet.
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, IDC_COPY_NEW_FILES)));
+    // Copying from the file server is offered whether the folder has a firmware file or not.
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, IDC_COPY_NEW_FILES)));
 }
 
 // Send is offered while the folder holds a firmware file; when it goes the focus moves on first.
