@@ -9,7 +9,9 @@
 #include "cli/FilesCommand.h"
 #include "cli/LoadCommand.h"
 #include "cli/PortsCommand.h"
+#include "cli/SendCommand.h"
 #include "cli/SettingsCommand.h"
+#include "cli/TerminalCommand.h"
 #include "cli/TestCommand.h"
 #include "model/Format.h"
 #include "model/StringTable.h"
@@ -27,6 +29,8 @@ const CliCommand kCommands[] = {
     {L"files", RunFilesCommand, IDS_CLI_HELP_FILES},
     {L"load", RunLoadCommand, IDS_CLI_HELP_LOAD},
     {L"fetch", RunFetchCommand, IDS_CLI_HELP_FETCH},
+    {L"send", RunSendCommand, IDS_CLI_HELP_SEND},
+    {L"terminal", RunTerminalCommand, IDS_CLI_HELP_TERMINAL},
 };
 
 void PrintHelp(std::FILE* stream)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/CliOptions.h"
 #include "cli/CliSettings.h"
 #include "cli/ConsoleProgress.h"
 #include "cli/ConsoleText.h"
@@ -39,28 +40,25 @@ struct FetchOptions {
     bool help = false;
 };
 
+constexpr CliOption kFetchOptions[] = {
+    {L"--help", L"-h", false},    {L"--verbose", L"-v", false}, {L"--trace", nullptr, false},
+    {L"--folder", nullptr, true}, {L"--server", nullptr, true},
+};
+
 bool ParseFetchOptions(const std::vector<std::wstring>& args, FetchOptions& options, std::wstring& error)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::wstring& word = args[i];
-        if (word == L"--help" || word == L"-h") {
+    const auto take = [&options](const std::wstring& option, const std::wstring& value, std::wstring&) {
+        if (option == L"--help")
             options.help = true;
-        } else if (word == L"--verbose") {
+        else if (option == L"--verbose")
             options.verbose = true;
-        } else if (word == L"--trace") {
+        else if (option == L"--trace")
             options.trace = true;
-        } else if (word == L"--folder" || word == L"--server") {
-            if (i + 1 == args.size() || args[i + 1].empty()) {
-                error = Format(StringId{IDS_CLI_MISSING_VALUE}, word);
-                return false;
-            }
-            (word == L"--folder" ? options.folder : options.server) = args[++i];
-        } else {
-            error = Format(StringId{IDS_CLI_UNKNOWN_OPTION}, word, L"fetch");
-            return false;
-        }
-    }
-    return true;
+        else
+            (option == L"--folder" ? options.folder : options.server) = value;
+        return true;
+    };
+    return ReadCliWords(args, L"fetch", kFetchOptions, take, nullptr, error);
 }
 
 // The folder exists, or exists now: asked once on a terminal, created without asking otherwise.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/CliOptions.h"
 #include "cli/CliSettings.h"
 #include "cli/ConsoleText.h"
 #include "firmware/FirmwareFiles.h"
@@ -44,14 +45,24 @@ bool LoadFirmwareFolder(const CliContext& context, std::wstring& folder)
 int RunFilesCommand(const CliContext& context, const std::vector<std::wstring>& args)
 {
     std::wstring folder;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == L"--folder" && i + 1 < args.size() && !args[i + 1].empty()) {
-            folder = args[++i];
-        } else {
-            const bool help = args[i] == L"--help" || args[i] == L"-h";
-            WriteLine(help ? stdout : stderr, LoadStringResource(IDS_CLI_FILES_USAGE));
-            return help ? CLI_EXIT_OK : CLI_EXIT_USAGE;
-        }
+    bool help = false;
+    static constexpr CliOption kFilesOptions[] = {{L"--help", L"-h", false}, {L"--folder", nullptr, true}};
+    std::wstring error;
+    const bool understood = ReadCliWords(
+        args, L"files", kFilesOptions,
+        [&](const std::wstring& option, const std::wstring& value, std::wstring&) {
+            if (option == L"--help")
+                help = true;
+            else
+                folder = value;
+            return true;
+        },
+        nullptr, error);
+    if (!understood || help) {
+        if (!understood)
+            WriteLine(stderr, error);
+        WriteLine(understood ? stdout : stderr, LoadStringResource(IDS_CLI_FILES_USAGE));
+        return understood ? CLI_EXIT_OK : CLI_EXIT_USAGE;
     }
     if (folder.empty() && !LoadFirmwareFolder(context, folder))
         return CLI_EXIT_FAILED;

@@ -1,6 +1,7 @@
 // The words of `mt6402util load`.
 #include "cli/LoadOptions.h"
 
+#include "cli/CliOptions.h"
 #include "model/Format.h"
 #include "model/StringTable.h"
 
@@ -10,78 +11,42 @@ constexpr uint32_t kLongestTimeout = 3600;
 constexpr uint32_t kFewestRetries = 5;
 constexpr uint32_t kMostRetries = 25;
 
-// A whole number from `lower` to `upper`, digits only.
-bool ParseWhole(const std::wstring& text, uint32_t lower, uint32_t upper, uint32_t& value)
-{
-    if (text.empty() || text.size() > 9)
-        return false;
-    uint32_t parsed = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9')
-            return false;
-        parsed = parsed * 10 + static_cast<uint32_t>(c - L'0');
-    }
-    if (parsed < lower || parsed > upper)
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool TakesValue(const std::wstring& option)
-{
-    return option == L"--port" || option == L"--folder" || option == L"--file" || option == L"--retry-limit" ||
-           option == L"--timeout";
-}
+constexpr CliOption kLoadOptions[] = {
+    {L"--help", L"-h", false},        {L"--verbose", L"-v", false}, {L"--trace", nullptr, false},
+    {L"--port", nullptr, true},       {L"--folder", nullptr, true}, {L"--file", nullptr, true},
+    {L"--retry-limit", nullptr, true}, {L"--timeout", nullptr, true},
+};
 
 } // namespace
 
 bool ParseLoadOptions(const std::vector<std::wstring>& args, LoadOptions& options, std::wstring& error)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::wstring& word = args[i];
-        if (word == L"--help" || word == L"-h") {
+    const auto take = [&options](const std::wstring& option, const std::wstring& value, std::wstring& message) {
+        if (option == L"--help") {
             options.help = true;
-            continue;
-        }
-        if (word == L"--verbose" || word == L"-v") {
+        } else if (option == L"--verbose") {
             options.verbose = true;
-            continue;
-        }
-        if (word == L"--trace") {
+        } else if (option == L"--trace") {
             options.trace = true;
-            continue;
-        }
-        const size_t equals = word.find(L'=');
-        const std::wstring option = word.substr(0, equals);
-        if (!word.starts_with(L"--") || !TakesValue(option)) {
-            error = Format(StringId{IDS_CLI_UNKNOWN_OPTION}, word, L"load");
-            return false;
-        }
-        std::wstring value;
-        if (equals != std::wstring::npos)
-            value = word.substr(equals + 1);
-        else if (i + 1 < args.size())
-            value = args[++i];
-        if (value.empty()) {
-            error = Format(StringId{IDS_CLI_MISSING_VALUE}, option);
-            return false;
-        }
-        if (option == L"--port") {
+        } else if (option == L"--port") {
             options.port = value;
         } else if (option == L"--folder") {
             options.folder = value;
         } else if (option == L"--file") {
             options.file = value;
         } else if (option == L"--retry-limit") {
-            if (!ParseWhole(value, kFewestRetries, kMostRetries, options.retryLimit)) {
-                error = Format(StringId{IDS_CLI_BAD_NUMBER}, option, kFewestRetries, kMostRetries, value);
+            if (!ParseWholeNumber(value, kFewestRetries, kMostRetries, options.retryLimit)) {
+                message = Format(StringId{IDS_CLI_BAD_NUMBER}, option, kFewestRetries, kMostRetries, value);
                 return false;
             }
-        } else if (!ParseWhole(value, 1, kLongestTimeout, options.timeoutSeconds)) {
-            error = Format(StringId{IDS_CLI_BAD_TIMEOUT}, value);
+        } else if (!ParseWholeNumber(value, 1, kLongestTimeout, options.timeoutSeconds)) {
+            message = Format(StringId{IDS_CLI_BAD_TIMEOUT}, value);
             return false;
         }
-    }
+        return true;
+    };
+    if (!ReadCliWords(args, L"load", kLoadOptions, take, nullptr, error))
+        return false;
     if (!options.folder.empty() && !options.file.empty()) {
         error = LoadStringResource(IDS_CLI_FOLDER_AND_FILE);
         return false;

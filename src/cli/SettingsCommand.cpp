@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "cli/CliOptions.h"
 #include "cli/CliSettings.h"
 #include "cli/ConsoleText.h"
 #include "firmware/FirmwareFolder.h"
@@ -33,29 +34,13 @@ struct Setting {
     std::function<bool(const std::wstring& text, std::wstring& error)> set;
 };
 
-bool ParseNumber(const std::wstring& text, uint32_t lower, uint32_t upper, uint32_t& number)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    uint64_t value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9')
-            return false;
-        value = value * 10 + static_cast<uint64_t>(c - L'0');
-    }
-    if (value < lower || value > upper)
-        return false;
-    number = static_cast<uint32_t>(value);
-    return true;
-}
-
 template <class T>
 Setting NumberSetting(CPersistentValue<T>& value, uint32_t lower, uint32_t upper)
 {
     return {value.Name(), &value, [&value] { return Format(L"%u", static_cast<uint32_t>(value.Get())); },
             [&value, lower, upper](const std::wstring& text, std::wstring& error) {
                 uint32_t number = 0;
-                if (!ParseNumber(text, lower, upper, number)) {
+                if (!ParseWholeNumber(text, lower, upper, number)) {
                     error = Format(StringId{IDS_CLI_BAD_NUMBER}, value.Name(), lower, upper, text);
                     return false;
                 }

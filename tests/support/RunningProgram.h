@@ -26,6 +26,8 @@ public:
     // Reads standard output until a whole line matches `pattern`; false when the time is up or
     // the program closed its output first.
     bool WaitForLine(const std::regex& pattern, std::chrono::milliseconds timeout);
+    // The same on standard error.
+    bool WaitForErrorLine(const std::regex& pattern, std::chrono::milliseconds timeout);
     bool Signal(int signalNumber);
     // Closes this end of the program's standard output, as a reader that goes away does
     // (`| head -3`): what the program writes there from now on is lost, and its writes fail.
@@ -40,7 +42,11 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;
     int err_ = -1;
-    size_t scanned_ = 0; // standard output up to here has been matched already
+    bool WaitForLineIn(const std::string& text, size_t& scanned, const int& stream, const std::regex& pattern,
+                       std::chrono::milliseconds timeout);
+
+    size_t scanned_ = 0;      // standard output up to here has been matched already
+    size_t scannedError_ = 0; // and standard error up to here
     std::chrono::steady_clock::time_point started_;
     ProgramResult result_;
 };

@@ -95,17 +95,28 @@ bool RunningProgram::Pump(std::chrono::milliseconds timeout)
 
 bool RunningProgram::WaitForLine(const std::regex& pattern, std::chrono::milliseconds timeout)
 {
+    return WaitForLineIn(result_.out, scanned_, out_, pattern, timeout);
+}
+
+bool RunningProgram::WaitForErrorLine(const std::regex& pattern, std::chrono::milliseconds timeout)
+{
+    return WaitForLineIn(result_.err, scannedError_, err_, pattern, timeout);
+}
+
+bool RunningProgram::WaitForLineIn(const std::string& text, size_t& scanned, const int& stream,
+                                   const std::regex& pattern, std::chrono::milliseconds timeout)
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         // Whole lines only: a line still being written is looked at again once it is complete.
-        for (size_t end; (end = result_.out.find('\n', scanned_)) != std::string::npos; scanned_ = end + 1) {
-            if (std::regex_match(result_.out.substr(scanned_, end - scanned_), pattern)) {
-                scanned_ = end + 1;
+        for (size_t end; (end = text.find('\n', scanned)) != std::string::npos; scanned = end + 1) {
+            if (std::regex_match(text.substr(scanned, end - scanned), pattern)) {
+                scanned = end + 1;
                 return true;
             }
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || out_ < 0 || !Pump(left))
+        if (left.count() <= 0 || stream < 0 || !Pump(left))
             return false;
     }
 }

@@ -19,10 +19,14 @@ failures=0
 . "$(dirname "$0")/../simulator-ports.sh"
 
 # tool ARGS...: runs the tool; its output (without CRs) lands in $STATE/out and $STATE/err, its status in $status.
-# Files rather than pipes: a Wine server started on the way must not hold our output open.
+# Files rather than pipes: a Wine server started on the way must not hold our output open. Its standard
+# input is $STATE/in when `typed` has written one, else empty.
 tool() {
-    "$WINE_RUN" "$TOOL" --settings "$SETTINGS" "$@" </dev/null >"$STATE/out.raw" 2>"$STATE/err.raw"
+    input=/dev/null
+    [ -f "$STATE/in" ] && input="$STATE/in"
+    "$WINE_RUN" "$TOOL" --settings "$SETTINGS" "$@" <"$input" >"$STATE/out.raw" 2>"$STATE/err.raw"
     status=$?
+    rm -f "$STATE/in"
     tr -d '\r' <"$STATE/out.raw" >"$STATE/out"
     tr -d '\r' <"$STATE/err.raw" >"$STATE/err"
 }
@@ -39,6 +43,9 @@ fail() {
 expect_status() { [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"; }
 expect_line() { grep -Eq "^$3\$" "$STATE/$2" || fail "$1: no line matching '$3' in standard $2"; }
 expect_last_line() { tail -n 1 "$STATE/out" | grep -Eq "^$2\$" || fail "$1: the last line does not match '$2'"; }
+expect_output() { [ "$(cat "$STATE/out")" = "$2" ] || fail "$1: standard output is not '$2'"; }
+# typed TEXT: the next run of the tool reads TEXT (printf escapes) on its standard input.
+typed() { printf "$1" >"$STATE/in"; }
 
 mkdir -p "$STATE" "$PREFIX/dosdevices"
 trap stop_simulators EXIT
@@ -80,6 +87,31 @@ case="a port that does not exist"
 tool test --port COM29 --timeout 30
 expect_status "$case" 3
 expect_line "$case" out "${STAMP}Unable to open serial port \"COM29\"\. Error 0x[0-9A-F]{8}: .*"
+
+case="send: the replies, one a line, and nothing else"
+tool send --port COM21 V "FA;"
+expect_status "$case" 0
+expect_output "$case" "V1.12;
+;"
+
+case="send: a text that gets no answer"
+tool send --port COM21 --wait 300 X
+expect_status "$case" 1
+expect_output "$case" ""
+expect_line "$case" err "No answer to \"X\" within 300 ms\."
+
+case="send: a silent module"
+tool send --port COM22 V
+expect_status "$case" 4
+expect_output "$case" ""
+
+case="terminal: commands from a file, each reply before the end"
+typed 'V\nFA;\n'
+tool terminal --port COM21
+expect_status "$case" 0
+expect_line "$case" out "V"
+expect_line "$case" out "FA;"
+expect_line "$case" out "V1\.12;;"
 
 case="a setting out of its bounds"
 tool settings set FirmwareLoadRetryLimit 4

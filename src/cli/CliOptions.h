@@ -1,0 +1,30 @@
+// The one reading of a subcommand's words: options in both spellings, operands, whole numbers.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+// An option a subcommand accepts.
+struct CliOption {
+    const wchar_t* name;      // "--port"
+    const wchar_t* shortName; // "-v", or nullptr
+    bool takesValue;          // "--port P" and "--port=P"; a flag takes none
+};
+
+// Called for each option in the order given, with its long name and its value (empty for a flag).
+// False with a message in `error` refuses the value.
+using CliOptionHandler = std::function<bool(const std::wstring& name, const std::wstring& value, std::wstring& error)>;
+// Called for each word that is not an option, in order among the options.
+using CliOperandHandler = std::function<bool(const std::wstring& word, std::wstring& error)>;
+
+// Reads the words after the subcommand `command`. A value is the next word, whatever it looks like,
+// or what follows "=". After "--" every word is an operand. Without an operand handler, a word that
+// is not an option is refused as an unknown option. False with a message in `error` for an unknown
+// option, a missing or empty value, or a value or operand a handler refused.
+bool ReadCliWords(const std::vector<std::wstring>& args, const wchar_t* command, std::span<const CliOption> options,
+                  const CliOptionHandler& onOption, const CliOperandHandler& onOperand, std::wstring& error);
+
+// A whole number from `lower` to `upper` written in decimal digits only (no sign, no spaces).
+bool ParseWholeNumber(const std::wstring& text, uint32_t lower, uint32_t upper, uint32_t& value);
