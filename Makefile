@@ -17,9 +17,10 @@ PACKAGES := g++ cmake make python3 pkg-config \
     googletest libgtest-dev libgmock-dev libbenchmark-dev \
     fp-utils imagemagick srecord hyperfine clang libclang-rt-14-dev \
     openbox xdotool x11-utils procps \
-    libcurl4-openssl-dev python3-pyftpdlib libreadline-dev
+    libcurl4-openssl-dev python3-pyftpdlib libreadline-dev \
+    dpkg-dev groff-base
 
-.PHONY: all deps native asan windows test test-native test-asan test-windows demo bench fuzz screenshots gui clean
+.PHONY: all deps native asan windows package test test-native test-asan test-package test-windows demo bench fuzz screenshots gui clean
 
 all: native windows
 
@@ -58,8 +59,19 @@ test-windows: windows
 	xvfb-run -a --server-args="-screen 0 1280x1024x24" \
 	    scripts/windows-tests.sh $(BUILD)/windows --output-on-failure -j$(JOBS)
 
-# Every flavour is built and tested; the Windows run comes last so CTest's summary closes the output.
-test: test-native test-asan test-windows
+# The release packages, made by CPack from the install rules of the trees that are tested, stripped on the way:
+# the Windows zip and the Debian package of mt6402util, both of the version on CMakeLists.txt's project() line.
+PACKAGE_DIR := $(BUILD)/packages
+package: native windows
+	cd $(BUILD)/native && cpack -B $(CURDIR)/$(PACKAGE_DIR)
+	cd $(BUILD)/windows && cpack -B $(CURDIR)/$(PACKAGE_DIR)
+test-package: package
+	scripts/check-packages.sh $(PACKAGE_DIR) \
+	    "$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(BUILD)/native/CMakeCache.txt)"
+
+# Every flavour is built and tested, and the packages made and checked; the Windows run comes last so
+# CTest's summary closes the output.
+test: test-native test-asan test-package test-windows
 
 demo: native
 	scripts/demo.sh $(BUILD)/native

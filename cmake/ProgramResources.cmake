@@ -14,6 +14,8 @@ add_custom_command(
   DEPENDS ${MT_RESOURCE_SOURCES} ${CMAKE_SOURCE_DIR}/scripts/gen_resources.py
   COMMENT "Generating string and message tables")
 add_custom_target(mt_generated_tables DEPENDS ${MT_GENERATED_TABLES})
+# The version of the project() line, for the Windows version block and for `mt6402util --version`.
+configure_file(${CMAKE_SOURCE_DIR}/resources/ProgramVersion.h.in ${MT_GENERATED_DIR}/ProgramVersion.h @ONLY)
 
 if(WIN32)
   # The message table: windmc (customer bit set, so codes read 0xE2xxxxxx) and windres.

@@ -16,6 +16,8 @@
 #include "model/Format.h"
 #include "model/StringTable.h"
 
+#include "ProgramVersion.h"
+
 namespace {
 
 int RunCheck(const CliContext& /*context*/, const std::vector<std::wstring>& args) { return RunCheckCommand(args); }
@@ -56,6 +58,10 @@ int RunCli(const std::vector<std::wstring>& args)
         const std::wstring& word = args[i];
         if (IsHelp(word)) {
             PrintHelp(stdout);
+            return CLI_EXIT_OK;
+        }
+        if (word == L"--version") {
+            WriteLine(stdout, Format(StringId{IDS_CLI_VERSION}, StringId{IDS_APP_TITLE}, MT_VERSION_WIDE_TEXT));
             return CLI_EXIT_OK;
         }
         if (word == L"--settings" || word.starts_with(L"--settings=")) {

@@ -271,6 +271,26 @@ TEST_F(CliRun, HelpListsEveryCommand)
         EXPECT_TRUE(HasLine(run.out, std::string("  ") + command + " .*")) << command;
 }
 
+TEST_F(CliRun, VersionNamesTheToolAndTheProjectVersionAndEndsTheRun)
+{
+    // --version is a global option: it ends the run before any command, as --help does.
+    const std::vector<std::string> cases[] = {{"--version"}, {"--version", "test", "--port", "/dev/null"},
+                                              {"--version", "frobnicate"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(arguments.back());
+        const ProgramResult run = Tool(arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, std::string("mt6402util (Norvanta MT6402 Utility) ") + MT_PROJECT_VERSION + "\n");
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_TRUE(HasLine(Tool({"--help"}).out, "  --version +.+"));
+    // After a command it is that command's word, and the command does not know it.
+    const ProgramResult late = Tool({"test", "--version"});
+    EXPECT_EQ(late.exitCode, 2);
+    EXPECT_TRUE(HasLine(late.err, R"(Unknown option "--version" for test\.)")) << late.err;
+    EXPECT_FALSE(std::filesystem::exists(settingsFile));
+}
+
 TEST_F(CliRun, FilesShowsTheHighestRevisionAndTheNotesOfTheSettingsFolder)
 {
     const std::wstring firmware = folder.MakeFolder(L"firmware");

@@ -124,6 +124,11 @@ expect_status "$case" 0
 tool settings
 expect_line "$case" out "FirmwareLoadRetryLimit = 12"
 
+case="the version"
+tool --version
+expect_status "$case" 0
+expect_last_line "$case" "mt6402util \(Norvanta MT6402 Utility\) [0-9]+(\.[0-9]+)+"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
