@@ -50,6 +50,20 @@ bool IsHelp(const std::wstring& word) { return word == L"--help" || word == L"-h
 
 } // namespace
 
+std::optional<int> UsageExit(bool understood, bool help, const std::wstring& error, uint32_t usageId)
+{
+    if (!understood) {
+        WriteLine(stderr, error);
+        WriteLine(stderr, LoadStringResource(usageId));
+        return CLI_EXIT_USAGE;
+    }
+    if (help) {
+        WriteLine(stdout, LoadStringResource(usageId));
+        return CLI_EXIT_OK;
+    }
+    return std::nullopt;
+}
+
 int RunCli(const std::vector<std::wstring>& args)
 {
     CliContext context;

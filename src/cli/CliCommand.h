@@ -1,6 +1,7 @@
 // The subcommands of mt6402util: what each is called, how it runs, and the exit codes they share.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct CliCommand {
     int (*run)(const CliContext& context, const std::vector<std::wstring>& args);
     uint32_t helpId;
 };
+
+// After a subcommand has read its words: nothing to go on with; else the exit code, with the usage
+// (string `usageId`) shown: after the message on standard error for wrong words (2), on standard
+// output for --help (0).
+std::optional<int> UsageExit(bool understood, bool help, const std::wstring& error, uint32_t usageId);
 
 // Runs the tool on its words (without the program name) and returns the exit code.
 int RunCli(const std::vector<std::wstring>& args);

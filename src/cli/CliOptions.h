@@ -26,5 +26,21 @@ using CliOperandHandler = std::function<bool(const std::wstring& word, std::wstr
 bool ReadCliWords(const std::vector<std::wstring>& args, const wchar_t* command, std::span<const CliOption> options,
                   const CliOptionHandler& onOption, const CliOperandHandler& onOperand, std::wstring& error);
 
+// Takes the flags most subcommands share, --help, --verbose and --trace, into the members of the
+// same names; false for any other option.
+template <class Options>
+bool TakeSharedFlag(const std::wstring& name, Options& options)
+{
+    if (name == L"--help")
+        options.help = true;
+    else if (name == L"--verbose")
+        options.verbose = true;
+    else if (name == L"--trace")
+        options.trace = true;
+    else
+        return false;
+    return true;
+}
+
 // A whole number from `lower` to `upper` written in decimal digits only (no sign, no spaces).
 bool ParseWholeNumber(const std::wstring& text, uint32_t lower, uint32_t upper, uint32_t& value);

@@ -48,13 +48,7 @@ constexpr CliOption kFetchOptions[] = {
 bool ParseFetchOptions(const std::vector<std::wstring>& args, FetchOptions& options, std::wstring& error)
 {
     const auto take = [&options](const std::wstring& option, const std::wstring& value, std::wstring&) {
-        if (option == L"--help")
-            options.help = true;
-        else if (option == L"--verbose")
-            options.verbose = true;
-        else if (option == L"--trace")
-            options.trace = true;
-        else
+        if (!TakeSharedFlag(option, options))
             (option == L"--folder" ? options.folder : options.server) = value;
         return true;
     };
@@ -218,15 +212,9 @@ int RunFetchCommand(const CliContext& context, const std::vector<std::wstring>& 
 {
     FetchOptions options;
     std::wstring error;
-    if (!ParseFetchOptions(args, options, error)) {
-        WriteLine(stderr, error);
-        WriteLine(stderr, LoadStringResource(IDS_CLI_FETCH_USAGE));
-        return CLI_EXIT_USAGE;
-    }
-    if (options.help) {
-        WriteLine(stdout, LoadStringResource(IDS_CLI_FETCH_USAGE));
-        return CLI_EXIT_OK;
-    }
+    const bool understood = ParseFetchOptions(args, options, error);
+    if (const std::optional<int> exitCode = UsageExit(understood, options.help, error, IDS_CLI_FETCH_USAGE))
+        return *exitCode;
     CFetchSession session(options, OpenCliSettings(context));
     return session.Run();
 }

@@ -11,15 +11,9 @@ int RunLoadCommand(const CliContext& context, const std::vector<std::wstring>& a
 {
     LoadOptions options;
     std::wstring error;
-    if (!ParseLoadOptions(args, options, error)) {
-        WriteLine(stderr, error);
-        WriteLine(stderr, LoadStringResource(IDS_CLI_LOAD_USAGE));
-        return CLI_EXIT_USAGE;
-    }
-    if (options.help) {
-        WriteLine(stdout, LoadStringResource(IDS_CLI_LOAD_USAGE));
-        return CLI_EXIT_OK;
-    }
+    const bool understood = ParseLoadOptions(args, options, error);
+    if (const std::optional<int> exitCode = UsageExit(understood, options.help, error, IDS_CLI_LOAD_USAGE))
+        return *exitCode;
     CDefaultAnswers answers;
     // Without a settings store the load goes on with the defaults, as the Windows program does.
     CLoadSession session(options, OpenCliSettings(context));

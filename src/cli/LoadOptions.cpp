@@ -22,13 +22,9 @@ constexpr CliOption kLoadOptions[] = {
 bool ParseLoadOptions(const std::vector<std::wstring>& args, LoadOptions& options, std::wstring& error)
 {
     const auto take = [&options](const std::wstring& option, const std::wstring& value, std::wstring& message) {
-        if (option == L"--help") {
-            options.help = true;
-        } else if (option == L"--verbose") {
-            options.verbose = true;
-        } else if (option == L"--trace") {
-            options.trace = true;
-        } else if (option == L"--port") {
+        if (TakeSharedFlag(option, options))
+            return true;
+        if (option == L"--port") {
             options.port = value;
         } else if (option == L"--folder") {
             options.folder = value;

@@ -116,13 +116,9 @@ bool ResolveTexts(const SendOptions& options, CModel& model, std::vector<std::ws
 bool ParseSendOptions(const std::vector<std::wstring>& args, SendOptions& options, std::wstring& error)
 {
     const auto take = [&options](const std::wstring& option, const std::wstring& value, std::wstring& message) {
-        if (option == L"--help") {
-            options.help = true;
-        } else if (option == L"--verbose") {
-            options.verbose = true;
-        } else if (option == L"--trace") {
-            options.trace = true;
-        } else if (option == L"--port") {
+        if (TakeSharedFlag(option, options))
+            return true;
+        if (option == L"--port") {
             options.port = value;
         } else if (option == L"--wait") {
             if (!ParseWholeNumber(value, 1, kLongestWaitMs, options.waitMs)) {
@@ -160,15 +156,9 @@ int RunSendCommand(const CliContext& context, const std::vector<std::wstring>& a
 {
     SendOptions options;
     std::wstring error;
-    if (!ParseSendOptions(args, options, error)) {
-        WriteLine(stderr, error);
-        WriteLine(stderr, LoadStringResource(IDS_CLI_SEND_USAGE));
-        return CLI_EXIT_USAGE;
-    }
-    if (options.help) {
-        WriteLine(stdout, LoadStringResource(IDS_CLI_SEND_USAGE));
-        return CLI_EXIT_OK;
-    }
+    const bool understood = ParseSendOptions(args, options, error);
+    if (const std::optional<int> exitCode = UsageExit(understood, options.help, error, IDS_CLI_SEND_USAGE))
+        return *exitCode;
     CDefaultAnswers answers;
     // Standard output is for the replies alone: every other line goes to standard error.
     CModuleSession session({options.port, 10, options.verbose, options.trace, stderr}, OpenCliSettings(context));

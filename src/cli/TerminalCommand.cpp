@@ -138,13 +138,7 @@ private:
 bool ParseTerminalOptions(const std::vector<std::wstring>& args, TerminalOptions& options, std::wstring& error)
 {
     const auto take = [&options](const std::wstring& option, const std::wstring& value, std::wstring&) {
-        if (option == L"--help")
-            options.help = true;
-        else if (option == L"--verbose")
-            options.verbose = true;
-        else if (option == L"--trace")
-            options.trace = true;
-        else
+        if (!TakeSharedFlag(option, options))
             options.port = value;
         return true;
     };
@@ -157,15 +151,9 @@ int RunTerminalCommand(const CliContext& context, const std::vector<std::wstring
 {
     TerminalOptions options;
     std::wstring error;
-    if (!ParseTerminalOptions(args, options, error)) {
-        WriteLine(stderr, error);
-        WriteLine(stderr, LoadStringResource(IDS_CLI_TERMINAL_USAGE));
-        return CLI_EXIT_USAGE;
-    }
-    if (options.help) {
-        WriteLine(stdout, LoadStringResource(IDS_CLI_TERMINAL_USAGE));
-        return CLI_EXIT_OK;
-    }
+    const bool understood = ParseTerminalOptions(args, options, error);
+    if (const std::optional<int> exitCode = UsageExit(understood, options.help, error, IDS_CLI_TERMINAL_USAGE))
+        return *exitCode;
     CDefaultAnswers answers;
     CModuleSession session({options.port, 10, options.verbose, options.trace, stdout}, OpenCliSettings(context));
     if (!session.Contact()) {

@@ -61,13 +61,9 @@ int Outcome(CModuleSession& session)
 bool ParseTestOptions(const std::vector<std::wstring>& args, TestOptions& options, std::wstring& error)
 {
     const auto take = [&options](const std::wstring& option, const std::wstring& value, std::wstring& message) {
-        if (option == L"--help") {
-            options.help = true;
-        } else if (option == L"--verbose") {
-            options.verbose = true;
-        } else if (option == L"--trace") {
-            options.trace = true;
-        } else if (option == L"--port") {
+        if (TakeSharedFlag(option, options))
+            return true;
+        if (option == L"--port") {
             options.port = value;
         } else if (!ParseWholeNumber(value, 1, kLongestTimeout, options.timeoutSeconds)) {
             message = Format(StringId{IDS_CLI_BAD_TIMEOUT}, value);
@@ -82,15 +78,9 @@ int RunTestCommand(const CliContext& context, const std::vector<std::wstring>& a
 {
     TestOptions options;
     std::wstring error;
-    if (!ParseTestOptions(args, options, error)) {
-        WriteLine(stderr, error);
-        WriteLine(stderr, LoadStringResource(IDS_CLI_TEST_USAGE));
-        return CLI_EXIT_USAGE;
-    }
-    if (options.help) {
-        WriteLine(stdout, LoadStringResource(IDS_CLI_TEST_USAGE));
-        return CLI_EXIT_OK;
-    }
+    const bool understood = ParseTestOptions(args, options, error);
+    if (const std::optional<int> exitCode = UsageExit(understood, options.help, error, IDS_CLI_TEST_USAGE))
+        return *exitCode;
     CDefaultAnswers answers;
     // Without a settings store the run goes on with the defaults, as the Windows program does.
     CModuleSession session({options.port, options.timeoutSeconds, options.verbose, options.trace, stdout},

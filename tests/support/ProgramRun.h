@@ -1,6 +1,7 @@
 // Runs a program of the build as a child process and collects its exit code and output (Linux).
 #pragma once
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,13 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment = {},
                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// The lines of a program's output, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}

@@ -18,15 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The tool with private settings and data folders, against a simulator whose log tells what it
 // received; the simulator's port is a link in the test's folder.
 class CommandTester : public testing::Test {

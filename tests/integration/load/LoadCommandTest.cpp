@@ -23,15 +23,6 @@ using namespace std::chrono_literals;
 // "hh:mm:ss " before every activity line.
 const std::string kStamp = R"(\d\d:\d\d:\d\d )";
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 size_t CountLines(const std::string& text, const std::string& pattern)
 {
     const std::regex re(pattern);
