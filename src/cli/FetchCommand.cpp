@@ -29,6 +29,7 @@
 namespace {
 
 constexpr uint32_t WM_STOP_REQUEST = 0x8100;  // Ctrl+C, posted by CStopRequests
+constexpr uint32_t WM_COPY_STALLED = 0x8101;  // the copy waits for a Cancel: posted, so it ends outside its own call
 constexpr uintptr_t kProgressTimer = 1;
 constexpr uint32_t kProgressIntervalMs = 200;
 
@@ -124,6 +125,10 @@ public:
         copy.Abandon();
         copy_ = nullptr;
         client_.reset();
+        if (stalled_) {
+            PrintLine(LoadStringResource(IDS_CLI_FETCH_STALLED));
+            return CLI_EXIT_FAILED;
+        }
         if (cancelled_) {
             PrintLine(LoadStringResource(IDS_CLI_FETCH_ABANDONED));
             return CLI_EXIT_ABANDONED;
@@ -147,6 +152,8 @@ public:
     // and ends as "Close" would end it.
     void OnShowClose() override { End(copy_ ? copy_->CloseCode() : 3); }
     void OnEnd(int code) override { End(code); }
+    // The dialog would wait for its user to press Cancel; a console has nobody to wait for.
+    void OnWaitingForCancel() override { target_.Post(WM_COPY_STALLED, 0, 0); }
 
 private:
     void End(int code)
@@ -162,6 +169,13 @@ private:
         if (message == WM_STOP_REQUEST) {
             if (copy_ && !copy_->Cancel())
                 End(2);
+            return 0;
+        }
+        if (message == WM_COPY_STALLED) {
+            stalled_ = true;
+            if (copy_)
+                copy_->Abandon();
+            End(3);
             return 0;
         }
         if (message == WM_STATE_TIMER && wParam == kProgressTimer) {
@@ -201,6 +215,7 @@ private:
     CFileServerCopy* copy_ = nullptr;
     bool over_ = false;
     bool cancelled_ = false;
+    bool stalled_ = false;
     int endCode_ = 0;
     // Declared last: goes first, while the loop still exists.
     CModel model_;

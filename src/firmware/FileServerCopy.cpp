@@ -233,6 +233,8 @@ void CFileServerCopy::RequestFailed(const wchar_t* request)
     Line(CopyLine::Verbose, IDS_COMPLETED_WITH_ERROR, request, error, ErrorText(error));
     if (error != FTP_ERROR_FILE_NOT_FOUND)
         Finish(request, error);
+    else
+        owner_.OnWaitingForCancel();
 }
 
 bool CFileServerCopy::OnNotice(uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -344,8 +346,10 @@ void CFileServerCopy::Finish(const wchar_t* name, uint32_t error, bool forced)
         return;
     }
     if (haveFind_) {
+        // Only a failed listing gets here (a complete one has closed its find already).
         haveFind_ = false;
         client_.CloseFind();
+        owner_.OnWaitingForCancel();
         return;
     }
     if (haveConnection_) {

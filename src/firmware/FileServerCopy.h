@@ -23,6 +23,10 @@ public:
     virtual void OnShowClose() = 0;
     // The copy is over: end with this code (1 done, 2 cancelled).
     virtual void OnEnd(int code) = 0;
+    // The copy has stopped after a failure and goes on only when Cancel is pressed: the listing
+    // failed, or a request failed at once with "file not found". The dialog waits for its user; an
+    // owner without a Cancel button must end the copy itself.
+    virtual void OnWaitingForCancel() {}
 };
 
 // Logs in anonymously to the server, lists "MT6402/firmware", takes what the folder's last scan

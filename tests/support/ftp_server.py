@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """The file server of the copy tests: an FTP server on 127.0.0.1, anonymous, read-only, passive only.
 
-  ftp_server.py ROOT [--refuse-login] [--slow BYTES_PER_SECOND] [--drop-after BYTES] [--vanishing NAME]
+  ftp_server.py ROOT [--refuse-login] [--refuse-listing] [--slow BYTES_PER_SECOND] [--drop-after BYTES]
+                [--vanishing NAME]
 
 Serves the folder ROOT (the tests put MT6402/firmware/ in it) on a free port and writes that port as the
 first line of standard output once it listens. Faults, for the tests of what goes wrong:
   --refuse-login          every login is refused
+  --refuse-listing        every folder listing is refused (500), as by a server that lists in no way the client knows
   --slow N                transfers send N bytes a second
   --drop-after N          a transfer's connection is closed after N bytes (and the control connection with it)
   --vanishing NAME        NAME is listed but cannot be fetched (550), as a file removed since the listing
@@ -26,6 +28,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("root")
     parser.add_argument("--refuse-login", action="store_true")
+    parser.add_argument("--refuse-listing", action="store_true")
     parser.add_argument("--slow", type=int, default=0)
     parser.add_argument("--drop-after", type=int, default=0)
     parser.add_argument("--vanishing", default="")
@@ -68,6 +71,12 @@ def main():
 
         def ftp_EPRT(self, line):
             self.respond("502 Active mode is not offered here.")
+
+        def refuse_listing(self, path):
+            self.respond("500 Listing is not offered here.")
+
+        if args.refuse_listing:
+            ftp_LIST = ftp_NLST = ftp_MLSD = refuse_listing
 
         def ftp_RETR(self, file):
             if args.vanishing and file.replace("\\", "/").rsplit("/", 1)[-1] == args.vanishing:

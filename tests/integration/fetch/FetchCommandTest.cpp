@@ -185,6 +185,8 @@ TEST_F(FetchTest, AServerThatFailsLeavesTheFolderAsItWas)
          "server"},
         {"dropped mid-transfer", {"--drop-after", "40000"}, true, 200000, "FtpGetFile completed with error 0x.*"},
         {"gone when fetched", {"--vanishing", "qmcu0113.hex"}, true, 0, "FtpGetFile completed with error 0x00002EE3: .*"},
+        // The copy waits for a Cancel after a failed listing, which a console has no button for.
+        {"listing refused", {"--refuse-listing"}, true, 0, "FtpFindFile completed with error 0x00002EE3: .*"},
         {"too large", {}, true, (16u << 20) + 1, "FtpGetFile completed with error 0x000000DF: .*"},
     };
     for (const Case& c : cases) {

@@ -124,6 +124,7 @@ struct RecordingOwner : IFileServerCopyOwner {
     void OnBusy(bool busy) override { busyChanges.push_back(busy); }
     void OnShowClose() override { ++closeShown; }
     void OnEnd(int code) override { ends.push_back(code); }
+    void OnWaitingForCancel() override { ++waitingForCancel; }
 
     std::vector<std::wstring> Texts(CopyLine kind) const
     {
@@ -143,6 +144,7 @@ struct RecordingOwner : IFileServerCopyOwner {
     std::vector<bool> busyChanges;
     int closeShown = 0;
     std::vector<int> ends;
+    int waitingForCancel = 0;
 };
 
 std::wstring Failed(const std::wstring& request, uint32_t code)
@@ -386,6 +388,7 @@ TEST_F(FileServerCopyTest, EachRequestThatCompletesWithAnErrorIsReportedAndClose
         Complete(12003, false);
         EXPECT_TRUE(owner.Has(CopyLine::Log, Failed(c.request, 12003))) << testing::PrintToString(owner.Texts(CopyLine::Log));
         EXPECT_TRUE(copy->AnyStepFailed());
+        EXPECT_EQ(owner.waitingForCancel, c.findOpen ? 1 : 0) << "an owner without a Cancel button is told";
         if (c.findOpen) {
             EXPECT_EQ(client.calls.back(), L"CloseFind");
             EXPECT_TRUE(owner.ends.empty()) << "the copy waits for Cancel";
@@ -453,6 +456,7 @@ TEST_F(FileServerCopyTest, ARequestThatFailsAtOnceIsReportedAndFileNotFoundOnlyT
         Copy().Begin(nullptr);
         EXPECT_EQ(owner.Texts(CopyLine::Verbose), std::vector<std::wstring>{Failed(c.request, c.code)});
         EXPECT_EQ(owner.Has(CopyLine::Log, Failed(c.request, c.code)), c.finishes);
+        EXPECT_EQ(owner.waitingForCancel, c.finishes ? 0 : 1);
         if (!c.finishes) {
             EXPECT_EQ(copy->GetState(), CFileServerCopy::NavigatingDirectory) << "it waits for Cancel";
             EXPECT_TRUE(copy->Cancel());
