@@ -4,6 +4,7 @@
 #include "model/ErrorText.h"
 #include "model/StringTable.h"
 #include "platform/LastError.h"
+#include "platform/OwnedHandlesPosix.h"
 #include "platform/ReadinessWatch.h"
 #include "platform/TextConversion.h"
 #include "serial/CommEventGate.h"
@@ -30,35 +31,6 @@ namespace {
 
 // How long the waiter rests after a wake-up that brought nothing readable.
 constexpr int kEmptyWakePauseMs = 5;
-
-// Owns a file descriptor.
-class CFileDescriptor {
-public:
-    CFileDescriptor() = default;
-    explicit CFileDescriptor(int fd) : fd_(fd) {}
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    CFileDescriptor(CFileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    CFileDescriptor& operator=(CFileDescriptor&& other) noexcept
-    {
-        if (this != &other)
-            Reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~CFileDescriptor() { Reset(); }
-
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    bool IsValid() const { return fd_ >= 0; }
-    int Get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
 
 // A device that hung up or went away says so: "The device is not connected." rather than the
 // errno's own meaning (an I/O error, no such device, a broken pipe).

@@ -2,6 +2,7 @@
 #include "serial/SerialPort.h"
 
 #include "platform/LastError.h"
+#include "platform/OwnedHandlesWin32.h"
 #include "platform/ReadinessWatch.h"
 #include "serial/CommEventGate.h"
 #include "serial/SerialRules.h"
@@ -35,42 +36,6 @@ uint64_t SteadyNowNs()
     return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Owns a kernel handle (file, event or thread); both INVALID_HANDLE_VALUE and null count as none.
-class CHandle {
-public:
-    CHandle() = default;
-    explicit CHandle(HANDLE handle) : handle_(handle) {}
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
-    CHandle(CHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    CHandle& operator=(CHandle&& other) noexcept
-    {
-        if (this != &other)
-            Reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    ~CHandle() { Reset(); }
-
-    void Reset(HANDLE handle = nullptr)
-    {
-        if (IsValid())
-            CloseHandle(handle_);
-        handle_ = handle;
-    }
-    bool IsValid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-    // A manual-reset (or auto-reset) event, not signalled, unnamed.
-    bool CreateEvent(bool manualReset)
-    {
-        Reset(::CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr));
-        return IsValid();
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
-
 // The flag word of the device-control record follows its length and baud-rate fields.
 constexpr size_t kDcbFlagsOffset = 2 * sizeof(DWORD);
 static_assert(sizeof(DCB) == 28, "the device-control record is 28 bytes");
@@ -90,13 +55,13 @@ void WriteDcbFlags(DCB& dcb, uint32_t flags)
 // An OVERLAPPED record with its own completion event, for one operation at a time.
 struct COverlappedRecord {
     OVERLAPPED overlapped{};
-    CHandle event; // manual reset
+    CKernelHandle event; // manual reset
 
     // A fresh record; null when no event could be created (the last error says why).
     static std::unique_ptr<COverlappedRecord> Create()
     {
         auto record = std::make_unique<COverlappedRecord>();
-        if (!record->event.CreateEvent(true))
+        if (!(record->event = CreateUnnamedEvent(true)))
             return nullptr;
         return record;
     }
@@ -228,10 +193,10 @@ struct CSerialPort::Device : IReadinessClient {
     COMMPROP properties{};  // as the driver reported them when the port opened
     DCB lineSettings{};     // the settings last written to the port
     std::unique_ptr<COverlappedRecord> io; // every read and write
-    CHandle stopEvent;      // signalled while the thread is being stopped
-    CHandle rearmEvent;     // auto-reset: a read has re-armed the gate
-    CHandle port;
-    CHandle thread;
+    CKernelHandle stopEvent;  // signalled while the thread is being stopped
+    CKernelHandle rearmEvent; // auto-reset: a read has re-armed the gate
+    CKernelHandle port;
+    CKernelHandle thread;
     std::atomic<bool> stop{false};
     CCommEventGate gate;
     DWORD lineErrors = 0; // waiter thread: errors cleared but not yet announced
@@ -283,8 +248,8 @@ bool CSerialPort::OpenDevice()
     device_ = std::make_unique<Device>(*this);
     Device& device = *device_;
     device.io = COverlappedRecord::Create();
-    if (!device.io || !device.stopEvent.CreateEvent(true) ||
-        !device.rearmEvent.CreateEvent(false))
+    if (!device.io || !(device.stopEvent = CreateUnnamedEvent(true)) ||
+        !(device.rearmEvent = CreateUnnamedEvent(false)))
         return FailOpen(L"CreateEvent");
 
     std::wstring path = L"\\\\.\\" + name_;

@@ -1,6 +1,7 @@
 // Runs a program of the build as a child process and collects its exit code and output (Linux).
 #include "ChildEnvironment.h"
 #include "ProgramRun.h"
+#include "platform/OwnedHandlesPosix.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,30 +14,6 @@
 
 extern char** environ;
 
-namespace {
-
-// Owns one file descriptor.
-class CDescriptor {
-public:
-    explicit CDescriptor(int fd = -1) : fd_(fd) {}
-    ~CDescriptor() { Reset(); }
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-
-} // namespace
-
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment, std::chrono::milliseconds timeout)
 {
@@ -44,10 +21,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0)
         return result;
-    CDescriptor outRead(outPipe[0]), outWrite(outPipe[1]);
+    CFileDescriptor outRead(outPipe[0]), outWrite(outPipe[1]);
     if (pipe2(errPipe, O_CLOEXEC) != 0)
         return result;
-    CDescriptor errRead(errPipe[0]), errWrite(errPipe[1]);
+    CFileDescriptor errRead(errPipe[0]), errWrite(errPipe[1]);
 
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
