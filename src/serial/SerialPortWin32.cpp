@@ -5,6 +5,7 @@
 #include "platform/OwnedHandlesWin32.h"
 #include "platform/ReadinessWatch.h"
 #include "serial/CommEventGate.h"
+#include "serial/LineErrorLatch.h"
 #include "serial/OverlappedRecordWin32.h"
 #include "serial/SerialLookOutRules.h"
 #include "serial/SerialRules.h"
@@ -96,7 +97,7 @@ struct CSerialPort::Device : IReadinessClient {
     CKernelHandle thread;
     std::atomic<bool> stop{false};
     CCommEventGate gate;
-    DWORD lineErrors = 0;                  // waiter thread: errors cleared but not yet announced
+    CLineErrorLatch lineErrors;            // cleared from the driver, not yet announced
     bool idleWaitsEnd = false;             // waiter thread: a comm-event wait has ended with nothing arrived
     uint64_t lineFreeNs = 0;               // user-interface thread: when the bytes written have left
     std::atomic<uint64_t> answerDueNs{0};  // when an answer to them can first arrive; 0: none expected
@@ -121,11 +122,14 @@ void CSerialPort::Device::OnReadiness(short)
     COMSTAT status{};
     IMessageTarget* window = owner.MessageWindow();
     // A failure is left to the thread and the next read, which report it.
-    if (!window || !ClearCommError(port.Get(), &errors, &status) || status.cbInQue == 0)
+    if (!window || !ClearCommError(port.Get(), &errors, &status))
+        return;
+    lineErrors.Note(errors);
+    if (status.cbInQue == 0)
         return;
     gate.Posted(CCommEventGate::Now());
     // Last: the receiver may close the port, and so destroy this device, while it handles the event.
-    window->Send(WM_COMM_EVENT, CommEventParameter(errors, SERIAL_EVENT_RXCHAR), 0);
+    window->Send(WM_COMM_EVENT, CommEventParameter(lineErrors.Take(), SERIAL_EVENT_RXCHAR), 0);
 }
 
 CSerialPort::CSerialPort() = default;
@@ -329,17 +333,18 @@ CSerialPort::Device::Look CSerialPort::Device::Announce(DWORD mask)
     COMSTAT status{};
     if (!ClearCommError(port.Get(), &errors, &status))
         return IsDeviceGoneError(GetLastError()) ? Look::Gone : Look::Nothing;
-    lineErrors |= errors;
+    lineErrors.Note(errors);
     IMessageTarget* window = owner.MessageWindow();
     // An event for bytes that were read meanwhile announces nothing.
     if (!window || mask == 0 || status.cbInQue == 0)
         return Look::Nothing;
     gate.Posted(CCommEventGate::Now());
-    if (!window->Post(WM_COMM_EVENT, CommEventParameter(lineErrors, mask), 0)) {
+    const uint32_t announced = lineErrors.Take();
+    if (!window->Post(WM_COMM_EVENT, CommEventParameter(announced, mask), 0)) {
+        lineErrors.Note(announced); // for the next announcement
         gate.Rearm();
         return Look::Nothing;
     }
-    lineErrors = 0;
     return Look::Posted;
 }
 
@@ -403,14 +408,15 @@ bool CSerialPort::Read(uint8_t* buffer, uint32_t count, uint32_t& received)
     received = 0;
     if (!ReadyForTransfer())
         return false;
-    // Read only what has arrived: some drivers leave a read of more than that pending.
+    // Read only what has arrived: some drivers leave a read of more than that pending. The errors
+    // cleared here are announced with the next WM_COMM_EVENT.
     DWORD lineErrors = 0;
     COMSTAT status{};
     if (!ClearCommError(device_->port.Get(), &lineErrors, &status)) {
-        uint32_t code = GetLastError();
-        ReportError(L"ReadFile", code);
+        ReportError(L"ClearCommError", GetLastError());
         return false;
     }
+    device_->lineErrors.Note(lineErrors);
     DWORD wanted = std::min<DWORD>(count, status.cbInQue);
     DWORD done = 0;
     if (wanted > 0 && !device_->Transfer(L"ReadFile", false, buffer, wanted, done))
