@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "ProgramRun.h"
+#include "platform/OwnedHandlesPosix.h"
 
 // Started with its standard input empty, its output on pipes and every signal's default action
 // (whatever this process ignores), so a test can wait for a line
@@ -38,8 +39,8 @@ private:
     bool Pump(std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
+    CFileDescriptor out_; // this end of the program's standard output
+    CFileDescriptor err_;
     size_t scanned_ = 0; // standard output up to here has been matched already
     std::chrono::steady_clock::time_point started_;
     ProgramResult result_;
