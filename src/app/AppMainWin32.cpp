@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "model/Model.h"
 #include "platform/EventLoop.h"
+#include "platform/OwnedHandlesWin32.h"
 #include "ui/MessageLoop.h"
 
 namespace {
@@ -27,22 +28,6 @@ public:
 
 private:
     bool initialized_;
-};
-
-// A loaded library, freed once.
-class CLoadedLibrary {
-public:
-    explicit CLoadedLibrary(const wchar_t* name) : module_(LoadLibraryW(name)) {}
-    ~CLoadedLibrary()
-    {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    CLoadedLibrary(const CLoadedLibrary&) = delete;
-    CLoadedLibrary& operator=(const CLoadedLibrary&) = delete;
-
-private:
-    HMODULE module_;
 };
 
 int Run(int showCommand)
@@ -68,7 +53,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
     InitCommonControlsEx(&controls);
     int result;
     {
-        CLoadedLibrary richEdit(L"RICHED20.DLL");
+        CLibraryHandle richEdit(LoadLibraryW(L"RICHED20.DLL"));
         result = Run(showCommand);
     }
     return result;

@@ -8,6 +8,7 @@
 
 #include "model/StringTable.h"
 #include "platform/LastError.h"
+#include "platform/OwnedHandlesWin32.h"
 #include "platform/UserQuestions.h"
 #include "ui/WindowTarget.h"
 
@@ -51,25 +52,10 @@ private:
     HMODULE module_ = nullptr;
 };
 
-// Owns an open registry key and closes it once.
-class CRegKey {
-public:
-    ~CRegKey()
-    {
-        if (key_)
-            RegCloseKey(key_);
-    }
-    HKEY* Receive() { return &key_; }
-    HKEY Get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
 // The registered in-process server of the HTML Help control, environment strings expanded.
 std::wstring RegisteredHelpServer()
 {
-    CRegKey key;
+    CRegistryKey key;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kHelpServerKey, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
         return {};
     DWORD type = 0;

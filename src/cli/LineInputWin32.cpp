@@ -13,6 +13,7 @@
 #include "cli/TypedText.h"
 #include "platform/EventLoop.h"
 #include "platform/LastError.h"
+#include "platform/OwnedHandlesWin32.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -77,19 +78,17 @@ public:
 
     ~CLineInputWin32() override
     {
-        if (reader_) {
-            // A console read is not always cancelled by this; the thread is then left blocked, which
-            // is harmless: it touches nothing of this object's.
-            ::CancelSynchronousIo(reader_);
-            ::CloseHandle(reader_);
-        }
+        // A console read is not always cancelled by this; the thread is then left blocked, which
+        // is harmless: it touches nothing of this object's.
+        if (reader_)
+            ::CancelSynchronousIo(reader_.Get());
     }
 
     bool Start() override
     {
         if (!target_.IsValid())
             return false;
-        reader_ = ::CreateThread(nullptr, 0, &CLineInputWin32::ReaderThread, target_.NativeHandle(), 0, nullptr);
+        reader_.Reset(::CreateThread(nullptr, 0, &CLineInputWin32::ReaderThread, target_.NativeHandle(), 0, nullptr));
         if (!reader_) {
             SetLastErrorCode(::GetLastError());
             return false;
@@ -124,7 +123,7 @@ private:
 
     ILineInputClient& client_;
     CEventLoop::CTarget target_;
-    HANDLE reader_ = nullptr; // the reading thread, left to end with the process
+    CKernelHandle reader_; // the reading thread, left to end with the process
     std::wstring pending_;
 };
 

@@ -7,31 +7,15 @@
 
 #include "platform/LastError.h"
 #include "platform/MessageTarget.h"
+#include "platform/OwnedHandlesWin32.h"
 
 namespace {
 
-// Owns a manual-reset event and closes it once.
-class CEventHandle {
-public:
-    CEventHandle() : handle_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~CEventHandle()
-    {
-        if (handle_)
-            ::CloseHandle(handle_);
-    }
-    CEventHandle(const CEventHandle&) = delete;
-    CEventHandle& operator=(const CEventHandle&) = delete;
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 // Set once the owner has finished, so that a console that is closing may end the process. It
 // lives as long as the process: a handler thread may still wait on it while the owner goes away.
-CEventHandle& OwnerFinished()
+CKernelHandle& OwnerFinished()
 {
-    static CEventHandle finished;
+    static CKernelHandle finished = CreateUnnamedEvent(true);
     return finished;
 }
 

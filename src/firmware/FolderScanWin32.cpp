@@ -1,29 +1,12 @@
 // Folder listing on Windows: FindFirstFileW / FindNextFileW over "*.*" in the folder's full path.
 #include "firmware/FolderScan.h"
+#include "platform/OwnedHandlesWin32.h"
 
 #include <windows.h>
 
 #include <utility>
 
 namespace {
-
-// Owns one find handle and closes it once.
-class CFindHandle {
-public:
-    explicit CFindHandle(HANDLE handle) : handle_(handle) {}
-    ~CFindHandle()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            FindClose(handle_);
-    }
-    CFindHandle(const CFindHandle&) = delete;
-    CFindHandle& operator=(const CFindHandle&) = delete;
-    bool IsValid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 std::wstring FullPathOf(const std::wstring& folder)
 {

@@ -17,6 +17,7 @@
 #include "model/ErrorText.h"
 #include "platform/LastError.h"
 #include "platform/MessageTarget.h"
+#include "platform/UniqueHandle.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -79,23 +80,15 @@ void InitialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Owns one easy handle and cleans it up once.
-class CCurlHandle {
-public:
-    CCurlHandle() = default;
-    ~CCurlHandle() { Reset(); }
-    CCurlHandle(const CCurlHandle&) = delete;
-    CCurlHandle& operator=(const CCurlHandle&) = delete;
-    void Reset(CURL* handle = nullptr)
-    {
-        if (handle_)
-            curl_easy_cleanup(handle_);
-        handle_ = handle;
-    }
-    CURL* Get() const { return handle_; }
+// One easy handle; its clean-up also ends the connection it holds.
+struct CurlHandleTraits : NullMeansNone<CURL*> {
+    static void Close(CURL* handle) noexcept { curl_easy_cleanup(handle); }
+};
+using CCurlHandle = CUniqueHandle<CurlHandleTraits>;
 
-private:
-    CURL* handle_ = nullptr;
+// A file of the C library, open for writing.
+struct StdioFileTraits : NullMeansNone<std::FILE*> {
+    static void Close(std::FILE* file) noexcept { std::fclose(file); }
 };
 
 // Owns a file being written and removes it unless it is kept.
@@ -104,26 +97,24 @@ public:
     explicit CPartialFile(std::string path) : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {}
     ~CPartialFile()
     {
-        if (file_)
-            std::fclose(file_);
+        file_.Reset();
         if (!kept_)
             std::remove(path_.c_str());
     }
     CPartialFile(const CPartialFile&) = delete;
     CPartialFile& operator=(const CPartialFile&) = delete;
-    std::FILE* Get() const { return file_; }
+    std::FILE* Get() const { return file_.Get(); }
     // Closes the file and keeps it; false when the close failed (it is then removed).
     bool Keep()
     {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
+        const bool closed = std::fclose(file_.Release()) == 0;
         kept_ = closed;
         return closed;
     }
 
 private:
     std::string path_;
-    std::FILE* file_;
+    CUniqueHandle<StdioFileTraits> file_;
     bool kept_ = false;
 };
 

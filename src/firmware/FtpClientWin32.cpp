@@ -23,6 +23,7 @@
 #include "model/ErrorText.h"
 #include "platform/LastError.h"
 #include "platform/MessageTarget.h"
+#include "platform/OwnedHandlesWin32.h"
 
 namespace {
 
@@ -37,71 +38,44 @@ constexpr DWORD kFindFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
 constexpr DWORD kTransferFlags = FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_NEED_FILE | INTERNET_FLAG_RESYNCHRONIZE;
 constexpr uint32_t kConnectionAborted = ERROR_INTERNET_CONNECTION_ABORTED;
 
-// Owns one internet handle (session, connection, listing or open file) and closes it once.
-class CInternetHandle {
-public:
-    CInternetHandle() = default;
-    explicit CInternetHandle(HINTERNET handle) : handle_(handle) {}
-    ~CInternetHandle() { Close(); }
-    CInternetHandle(CInternetHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    CInternetHandle& operator=(CInternetHandle&& other) noexcept
-    {
-        if (this != &other) {
-            Close();
-            handle_ = other.handle_;
-            other.handle_ = nullptr;
-        }
-        return *this;
-    }
-    CInternetHandle(const CInternetHandle&) = delete;
-    CInternetHandle& operator=(const CInternetHandle&) = delete;
-
-    HINTERNET Get() const { return handle_; }
-    void Close()
-    {
-        if (handle_)
-            InternetCloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HINTERNET handle_ = nullptr;
+// One internet handle: a session, a connection, a listing or an open file.
+struct InternetHandleTraits : NullMeansNone<HINTERNET> {
+    static void Close(HINTERNET handle) noexcept { InternetCloseHandle(handle); }
 };
+using CInternetHandle = CUniqueHandle<InternetHandleTraits>;
 
 // The local file a transfer writes; removed unless kept. Opened for sharing with deletion, so
 // that the copy can remove it even while an abandoned worker still holds it.
 class CTransferFile {
 public:
-    explicit CTransferFile(const std::wstring& path) : path_(path)
+    explicit CTransferFile(const std::wstring& path)
+        : path_(path), handle_(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))
     {
-        handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     ~CTransferFile()
     {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
+        handle_.Reset();
         if (!kept_ && opened())
             DeleteFileW(path_.c_str());
     }
     CTransferFile(const CTransferFile&) = delete;
     CTransferFile& operator=(const CTransferFile&) = delete;
 
-    bool opened() const { return handle_ != INVALID_HANDLE_VALUE || kept_; }
+    bool opened() const { return handle_.IsValid() || kept_; }
     // 0, or the system's reason.
     uint32_t Write(const void* data, DWORD size)
     {
         DWORD written = 0;
-        if (!WriteFile(handle_, data, size, &written, nullptr))
+        if (!WriteFile(handle_.Get(), data, size, &written, nullptr))
             return GetLastError();
         return written == size ? 0 : ERROR_WRITE_FAULT;
     }
     // Closes the file and keeps it: 0, or the reason (the file is then removed).
     uint32_t Keep()
     {
-        const BOOL closed = CloseHandle(handle_);
+        const BOOL closed = CloseHandle(handle_.Release());
         const uint32_t error = closed ? 0 : GetLastError();
-        handle_ = INVALID_HANDLE_VALUE;
         kept_ = closed != FALSE;
         if (!kept_)
             DeleteFileW(path_.c_str());
@@ -110,7 +84,7 @@ public:
 
 private:
     std::wstring path_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    CKernelHandle handle_;
     bool kept_ = false;
 };
 
@@ -244,7 +218,7 @@ uint32_t Transfer(CSession& session, const std::wstring& remote, const std::wstr
     CTransferFile out(local);
     if (!out.opened()) {
         const uint32_t error = GetLastError();
-        session.Take(session.file).Close();
+        session.Take(session.file).Reset();
         return error;
     }
     const HINTERNET file = session.Value(session.file);
@@ -274,7 +248,7 @@ uint32_t Transfer(CSession& session, const std::wstring& remote, const std::wstr
         session.transferred = total;
     }
     // Closing the transfer reads the server's closing answer.
-    session.Take(session.file).Close();
+    session.Take(session.file).Reset();
     if (error != 0)
         return error;
     // A server that went away mid-transfer looks like the end of the file: the listing says how
@@ -341,7 +315,7 @@ public:
     bool FindFirstEntry() override
     {
         return Queue([](CSession& session) {
-            session.Take(session.find).Close();
+            session.Take(session.find).Reset();
             {
                 std::lock_guard<std::mutex> lock(session.mutex);
                 session.listedSizes.clear();
@@ -394,14 +368,14 @@ public:
     // In turn after the request that runs, like every request (the copy asks for them only between requests).
     void CloseFind() override
     {
-        Queue([](CSession& session) { session.Take(session.find).Close(); });
+        Queue([](CSession& session) { session.Take(session.find).Reset(); });
     }
 
     void CloseConnection() override
     {
         Queue([](CSession& session) {
-            session.Take(session.find).Close();
-            session.Take(session.connection).Close(); // says goodbye to the server
+            session.Take(session.find).Reset();
+            session.Take(session.connection).Reset(); // says goodbye to the server
             session.Post(WM_FTP_HANDLE_CLOSING, FTP_STATUS_HANDLE_CLOSING, 1);
         });
     }
@@ -424,10 +398,10 @@ public:
             session = std::move(session_->session);
         }
         session_->wake.notify_all();
-        file.Close();
-        find.Close();
-        connection.Close();
-        session.Close();
+        file.Reset();
+        find.Reset();
+        connection.Reset();
+        session.Reset();
         bool ended = false;
         {
             std::unique_lock<std::mutex> lock(session_->mutex);

@@ -18,6 +18,7 @@
 #include "model/StatusCodes.h"
 #include "model/StringTable.h"
 #include "platform/LastError.h"
+#include "platform/OwnedHandlesPosix.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -30,40 +31,6 @@ uint32_t LastErrno()
     const uint32_t code = ErrnoToSystemError(errno);
     return code != 0 ? code : 31; // ERROR_GEN_FAILURE
 }
-
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd = -1) : fd_(fd) {}
-    ~CFileDescriptor() { Reset(); }
-    CFileDescriptor(CFileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    CFileDescriptor& operator=(CFileDescriptor&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    int Get() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-    // Closes now and answers whether the close succeeded (a write error can surface here).
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    void Reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_;
-};
 
 std::string ParentFolder(const std::string& path)
 {
@@ -96,7 +63,7 @@ uint32_t ReadWholeFile(const std::string& path, std::string& text)
     text.clear();
     // O_NONBLOCK: a FIFO in the file's place is refused below instead of waiting for a writer.
     CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.IsOpen())
+    if (!fd.IsValid())
         return errno == ENOENT ? 0 : LastErrno();
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
@@ -144,7 +111,7 @@ uint32_t ReplaceFile(const std::string& path, const std::string& text)
     const std::string base = path.substr(path.find_last_of('/') + 1);
     std::string temporary = folder + "/." + base + ".XXXXXX";
     CFileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.IsOpen())
+    if (!fd.IsValid())
         return LastErrno();
     // Keep the access rights of the file being replaced (mkostemp creates it user-only).
     struct stat info {};
@@ -153,7 +120,8 @@ uint32_t ReplaceFile(const std::string& path, const std::string& text)
     uint32_t result = 0;
     if (!WriteAll(fd.Get(), text) || ::fsync(fd.Get()) != 0)
         result = LastErrno();
-    if (!fd.Close() && result == 0)
+    // Closed here rather than on the way out: a write error can surface only now.
+    if (::close(fd.Release()) != 0 && result == 0)
         result = LastErrno();
     if (result == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
         result = LastErrno();
@@ -163,7 +131,7 @@ uint32_t ReplaceFile(const std::string& path, const std::string& text)
     }
     // The rename itself becomes durable with the folder.
     CFileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.IsOpen())
+    if (dir.IsValid())
         ::fsync(dir.Get());
     return 0;
 }
@@ -174,7 +142,7 @@ class CFolderLock {
 public:
     explicit CFolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (fd_.IsOpen()) {
+        if (fd_.IsValid()) {
             while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
             }
         }

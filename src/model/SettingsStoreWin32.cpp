@@ -5,34 +5,9 @@
 
 #include "model/StringTable.h"
 #include "platform/LastError.h"
+#include "platform/OwnedHandlesWin32.h"
 
 namespace {
-
-// An open registry key, closed once.
-class CRegistryKey {
-public:
-    explicit CRegistryKey(HKEY key = nullptr) : key_(key) {}
-    ~CRegistryKey()
-    {
-        if (key_)
-            ::RegCloseKey(key_);
-    }
-    CRegistryKey(CRegistryKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
-    CRegistryKey& operator=(CRegistryKey&& other) noexcept
-    {
-        if (this != &other) {
-            if (key_)
-                ::RegCloseKey(key_);
-            key_ = other.key_;
-            other.key_ = nullptr;
-        }
-        return *this;
-    }
-    HKEY Get() const { return key_; }
-
-private:
-    HKEY key_;
-};
 
 class CRegistrySettingsStore : public ISettingsStore {
 public:

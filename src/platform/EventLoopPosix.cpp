@@ -1,6 +1,7 @@
 // The event loop off Windows: poll on an eventfd for posted messages, watched devices, and a timer queue.
 #include "platform/EventLoop.h"
 #include "platform/LastError.h"
+#include "platform/OwnedHandlesPosix.h"
 #include "platform/ReadinessWatch.h"
 
 #include <sys/eventfd.h>
@@ -21,41 +22,32 @@
 
 namespace {
 
-// Owns the loop's wake-up descriptor and closes it once.
+// The loop's wake-up descriptor: an eventfd that a post signals and the loop drains.
 class CWakeDescriptor {
 public:
     CWakeDescriptor() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
     {
-        if (fd_ < 0)
+        if (!fd_.IsValid())
             SetLastErrorCode(ErrnoToSystemError(errno));
     }
-    ~CWakeDescriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    CWakeDescriptor(CWakeDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    CWakeDescriptor& operator=(CWakeDescriptor&&) = delete;
-    CWakeDescriptor(const CWakeDescriptor&) = delete;
-    CWakeDescriptor& operator=(const CWakeDescriptor&) = delete;
 
-    bool IsValid() const { return fd_ >= 0; }
-    int Get() const { return fd_; }
+    bool IsValid() const { return fd_.IsValid(); }
+    int Get() const { return fd_.Get(); }
 
     void Signal() const
     {
         const uint64_t one = 1;
         // A full counter (EAGAIN) still wakes the loop, so the result needs no handling.
-        [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = write(fd_.Get(), &one, sizeof one);
     }
     void Drain() const
     {
         uint64_t count = 0;
-        [[maybe_unused]] ssize_t n = read(fd_, &count, sizeof count);
+        [[maybe_unused]] ssize_t n = read(fd_.Get(), &count, sizeof count);
     }
 
 private:
-    int fd_;
+    CFileDescriptor fd_;
 };
 
 uint64_t NowNanoseconds()

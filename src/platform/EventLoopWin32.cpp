@@ -3,6 +3,7 @@
 #include "platform/LastError.h"
 #include "platform/MessageWaitWin32.h"
 #include "platform/ReadinessWatch.h"
+#include "platform/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -39,27 +40,16 @@ bool RegisterTargetClass()
     return registered;
 }
 
-// Owns one window and destroys it once.
-class CWindowHandle {
-public:
-    explicit CWindowHandle(HWND window = nullptr) : window_(window) {}
-    ~CWindowHandle()
+// A target's window: detached from its target first, so that nothing reaches the target while
+// the window is destroyed.
+struct TargetWindowTraits : NullMeansNone<HWND> {
+    static void Close(HWND window) noexcept
     {
-        if (window_) {
-            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-            DestroyWindow(window_);
-        }
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
     }
-    CWindowHandle(CWindowHandle&& other) noexcept : window_(std::exchange(other.window_, nullptr)) {}
-    CWindowHandle& operator=(CWindowHandle&&) = delete;
-    CWindowHandle(const CWindowHandle&) = delete;
-    CWindowHandle& operator=(const CWindowHandle&) = delete;
-
-    HWND Get() const { return window_; }
-
-private:
-    HWND window_;
 };
+using CWindowHandle = CUniqueHandle<TargetWindowTraits>;
 
 } // namespace
 

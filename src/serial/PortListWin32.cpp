@@ -2,54 +2,18 @@
 #include "serial/PortList.h"
 #include "serial/PortListRules.h"
 
+#include "platform/OwnedHandlesWin32.h"
+
 #include <windows.h>
 
 #include <iterator>
-
-namespace {
-
-// Owns an open registry key.
-class CRegistryKey {
-public:
-    CRegistryKey() = default;
-    CRegistryKey(const CRegistryKey&) = delete;
-    CRegistryKey& operator=(const CRegistryKey&) = delete;
-    CRegistryKey(CRegistryKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
-    CRegistryKey& operator=(CRegistryKey&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            key_ = other.key_;
-            other.key_ = nullptr;
-        }
-        return *this;
-    }
-    ~CRegistryKey() { Reset(); }
-
-    bool Open(HKEY parent, const wchar_t* path, REGSAM access)
-    {
-        Reset();
-        return RegOpenKeyExW(parent, path, 0, access, &key_) == ERROR_SUCCESS;
-    }
-    HKEY Get() const { return key_; }
-
-private:
-    void Reset()
-    {
-        if (key_)
-            RegCloseKey(key_);
-        key_ = nullptr;
-    }
-    HKEY key_ = nullptr;
-};
-
-} // namespace
 
 std::vector<std::wstring> ListSerialPorts()
 {
     std::vector<std::wstring> ports;
     CRegistryKey key;
-    if (!key.Open(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", KEY_QUERY_VALUE))
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, key.Receive()) !=
+        ERROR_SUCCESS)
         return ports;
     // Room for a value name of 256 characters and a port name of 16 characters, terminator included.
     for (DWORD index = 0;; ++index) {

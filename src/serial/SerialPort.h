@@ -57,6 +57,9 @@ private:
     bool ClearLineErrors(uint32_t& errors);  // reads and clears the line-error flags
 
     // Shared parts (SerialPortCommon.cpp).
+    bool IsOpenOrFail() const;               // false with last error 6 (invalid handle) when closed
+    bool ReadyForTransfer();                 // Read and Write: open, also once the waiter's failures are reported
+    static void PauseForLine();              // lets the line settle after its settings are written
     bool FailOpen(const wchar_t* operation); // reports the last error, closes, returns false with it
     bool FailOpenQuietly();                  // closes and returns false, keeping the last error
     void HandOverFailure(const wchar_t* operation, uint32_t code); // waiter thread: for the UI thread

@@ -10,16 +10,6 @@
 #include <chrono>
 #include <thread>
 
-namespace {
-
-// The line settles before and after its settings change.
-void PauseForLine()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
-} // namespace
-
 std::unique_ptr<ISerialPort> CreateSerialPort()
 {
     return std::make_unique<CSerialPort>();
@@ -56,10 +46,8 @@ uint32_t CSerialPort::SetSpeed(uint32_t bitsPerSecond)
         return HRESULT_INVALID_ARGUMENT;
     if (bitsPerSecond == speed_)
         return 1;
-    if (!IsOpen()) {
-        SetLastErrorCode(ERROR_CODE_INVALID_HANDLE);
+    if (!IsOpenOrFail())
         return 0;
-    }
     PauseForLine();
     if (!WriteSpeed(bitsPerSecond)) {
         uint32_t code = GetLastErrorCode();
@@ -70,6 +58,30 @@ uint32_t CSerialPort::SetSpeed(uint32_t bitsPerSecond)
     speed_ = bitsPerSecond;
     PauseForLine();
     return 1;
+}
+
+bool CSerialPort::IsOpenOrFail() const
+{
+    if (IsOpen())
+        return true;
+    SetLastErrorCode(ERROR_CODE_INVALID_HANDLE);
+    return false;
+}
+
+bool CSerialPort::ReadyForTransfer()
+{
+    if (!IsOpenOrFail())
+        return false;
+    // A failure the waiter handed over is reported first; when it meant the device is gone, the
+    // report has closed the port.
+    ReportWaiterFailure();
+    return IsOpenOrFail();
+}
+
+void CSerialPort::PauseForLine()
+{
+    // The line settles before and after its settings change, and after the port opens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 void CSerialPort::ReportError(const wchar_t* operation, uint32_t code)

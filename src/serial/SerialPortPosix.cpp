@@ -4,6 +4,7 @@
 #include "model/ErrorText.h"
 #include "model/StringTable.h"
 #include "platform/LastError.h"
+#include "platform/OwnedHandlesPosix.h"
 #include "platform/ReadinessWatch.h"
 #include "platform/TextConversion.h"
 #include "serial/CommEventGate.h"
@@ -30,35 +31,6 @@ namespace {
 
 // How long the waiter rests after a wake-up that brought nothing readable.
 constexpr int kEmptyWakePauseMs = 5;
-
-// Owns a file descriptor.
-class CFileDescriptor {
-public:
-    CFileDescriptor() = default;
-    explicit CFileDescriptor(int fd) : fd_(fd) {}
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    CFileDescriptor(CFileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    CFileDescriptor& operator=(CFileDescriptor&& other) noexcept
-    {
-        if (this != &other)
-            Reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~CFileDescriptor() { Reset(); }
-
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    bool IsValid() const { return fd_ >= 0; }
-    int Get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
 
 // A device that hung up or went away says so: "The device is not connected." rather than the
 // errno's own meaning (an I/O error, no such device, a broken pipe).
@@ -130,13 +102,8 @@ struct CSerialPort::Device : IReadinessClient {
     // An answer to what was written cannot begin to arrive before it has crossed the wire.
     void NoteWritten(uint32_t count, uint32_t bitsPerSecond)
     {
-        if (uint64_t due = NoteBytesWritten(lineFreeNs, NowNs(), count, bitsPerSecond))
+        if (uint64_t due = NoteBytesWritten(lineFreeNs, SteadyNowNs(), count, bitsPerSecond))
             answerDueNs = due;
-    }
-    static uint64_t NowNs()
-    {
-        using namespace std::chrono;
-        return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
     }
     void StopWatching()
     {
@@ -233,7 +200,7 @@ bool CSerialPort::OpenDevice()
     if (refused != 0 && refused != ENOTTY && refused != EINVAL)
         DisplayVerbose(StringId{IDS_LOW_LATENCY_REFUSED}, name_, ErrnoToSystemError(refused),
                        ErrorText(ErrnoToSystemError(refused)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PauseForLine();
 
     IMessageTarget* window = MessageWindow();
     IReadinessWatch* watch = window ? window->ReadinessWatch() : nullptr;
@@ -360,15 +327,8 @@ void CSerialPort::Device::OnReadiness(short events)
 bool CSerialPort::Read(uint8_t* buffer, uint32_t count, uint32_t& received)
 {
     received = 0;
-    if (!IsOpen()) {
-        SetLastErrorCode(ERROR_CODE_INVALID_HANDLE);
+    if (!ReadyForTransfer())
         return false;
-    }
-    ReportWaiterFailure();
-    if (!IsOpen()) {
-        SetLastErrorCode(ERROR_CODE_INVALID_HANDLE);
-        return false;
-    }
     int fd = device_->port.Get();
     int waiting = 0;
     if (::ioctl(fd, FIONREAD, &waiting) != 0) {
@@ -398,15 +358,8 @@ bool CSerialPort::Read(uint8_t* buffer, uint32_t count, uint32_t& received)
 bool CSerialPort::Write(const uint8_t* bytes, uint32_t count, uint32_t& written)
 {
     written = 0;
-    if (!IsOpen()) {
-        SetLastErrorCode(ERROR_CODE_INVALID_HANDLE);
+    if (!ReadyForTransfer())
         return false;
-    }
-    ReportWaiterFailure();
-    if (!IsOpen()) {
-        SetLastErrorCode(ERROR_CODE_INVALID_HANDLE);
-        return false;
-    }
     int fd = device_->port.Get();
     // Like an overlapped write without a time-out: done when the driver has taken every byte.
     while (written < count) {
@@ -443,10 +396,8 @@ bool CSerialPort::Write(const uint8_t* bytes, uint32_t count, uint32_t& written)
 
 bool CSerialPort::Purge()
 {
-    if (!IsOpen()) {
-        SetLastErrorCode(ERROR_CODE_INVALID_HANDLE);
+    if (!IsOpenOrFail())
         return false;
-    }
     if (::tcflush(device_->port.Get(), TCIFLUSH) != 0) {
         ReportError(L"PurgeComm", PortError(errno));
         return false;
@@ -458,11 +409,7 @@ bool CSerialPort::Purge()
 bool CSerialPort::CancelIo()
 {
     // Transfers here complete before they return, so nothing is ever pending.
-    if (!IsOpen()) {
-        SetLastErrorCode(ERROR_CODE_INVALID_HANDLE);
-        return false;
-    }
-    return true;
+    return IsOpenOrFail();
 }
 
 bool CSerialPort::WriteSpeed(uint32_t bitsPerSecond)

@@ -2,74 +2,23 @@
 #include "serial/SerialPort.h"
 
 #include "platform/LastError.h"
+#include "platform/OwnedHandlesWin32.h"
 #include "platform/ReadinessWatch.h"
 #include "serial/CommEventGate.h"
+#include "serial/LineErrorLatch.h"
+#include "serial/OverlappedRecordWin32.h"
+#include "serial/SerialLookOutRules.h"
 #include "serial/SerialRules.h"
 #include "serial/ThreadStopWin32.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
-#include <memory>
 #include <cstddef>
 #include <cstring>
-#include <utility>
+#include <memory>
 
 namespace {
-
-// After a comm-event wait that ended with nothing (some drivers, Wine's among them, end an idle wait
-// within milliseconds instead of blocking), the thread looks at the input queue every interval for
-// the span before it waits again.
-constexpr DWORD kIdlePollIntervalMs = 5;
-constexpr DWORD kIdlePollSpanMs = 200;
-// Looking every interval, an answer would wait half an interval on average before it is seen. When
-// one is expected, the thread looks continually, yielding the processor, from shortly before it is
-// due (once the bytes written have crossed the wire) until a little after.
-constexpr uint64_t kAwakeBeforeAnswerNs = 1'000'000;
-constexpr uint64_t kAwakeAfterAnswerNs = 2'000'000;
-
-uint64_t SteadyNowNs()
-{
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// Owns a kernel handle (file, event or thread); both INVALID_HANDLE_VALUE and null count as none.
-class CHandle {
-public:
-    CHandle() = default;
-    explicit CHandle(HANDLE handle) : handle_(handle) {}
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
-    CHandle(CHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    CHandle& operator=(CHandle&& other) noexcept
-    {
-        if (this != &other)
-            Reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    ~CHandle() { Reset(); }
-
-    void Reset(HANDLE handle = nullptr)
-    {
-        if (IsValid())
-            CloseHandle(handle_);
-        handle_ = handle;
-    }
-    bool IsValid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-    // A manual-reset (or auto-reset) event, not signalled, unnamed.
-    bool CreateEvent(bool manualReset)
-    {
-        Reset(::CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr));
-        return IsValid();
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 // The flag word of the device-control record follows its length and baud-rate fields.
 constexpr size_t kDcbFlagsOffset = 2 * sizeof(DWORD);
@@ -85,84 +34,6 @@ uint32_t ReadDcbFlags(const DCB& dcb)
 void WriteDcbFlags(DCB& dcb, uint32_t flags)
 {
     std::memcpy(reinterpret_cast<char*>(&dcb) + kDcbFlagsOffset, &flags, sizeof(flags));
-}
-
-// An OVERLAPPED record with its own completion event, for one operation at a time.
-struct COverlappedRecord {
-    OVERLAPPED overlapped{};
-    CHandle event; // manual reset
-
-    // A fresh record; null when no event could be created (the last error says why).
-    static std::unique_ptr<COverlappedRecord> Create()
-    {
-        auto record = std::make_unique<COverlappedRecord>();
-        if (!record->event.CreateEvent(true))
-            return nullptr;
-        return record;
-    }
-    // Zeroes the record for the next operation.
-    OVERLAPPED* Prepare()
-    {
-        overlapped = OVERLAPPED{};
-        overlapped.hEvent = event.Get();
-        return &overlapped;
-    }
-    bool Completed() const { return HasOverlappedIoCompleted(&overlapped); }
-};
-
-enum class Completion { Done, Stopped, Lost };
-
-// How long an operation whose event fired may stay pending before it counts as lost, and how long a
-// cancelled operation may take to end.
-constexpr DWORD kLostAfterMs = 200;
-constexpr DWORD kCancelWaitMs = 100;
-
-// Waits until the operation has completed, or the stop event is signalled. The record's status
-// decides, not the event alone: Wine now and then signals the event of a comm-event wait that
-// then stays pending for good. Such an operation is reported Lost.
-Completion WaitForCompletion(HANDLE stopEvent, COverlappedRecord& record)
-{
-    HANDLE handles[] = {stopEvent, record.event.Get()};
-    DWORD timeout = INFINITE;
-    DWORD pendingSince = 0;
-    for (;;) {
-        DWORD waited = WaitForMultipleObjects(2, handles, FALSE, timeout);
-        if (waited == WAIT_OBJECT_0)
-            return Completion::Stopped;
-        if (waited == WAIT_FAILED)
-            return Completion::Lost;
-        if (record.Completed())
-            return Completion::Done;
-        if (waited == WAIT_OBJECT_0 + 1 && timeout == INFINITE) {
-            // Signalled but still pending: clear the signal and watch the status from now on.
-            ResetEvent(record.event.Get());
-            timeout = 10;
-            pendingSince = GetTickCount();
-        } else if (timeout != INFINITE && GetTickCount() - pendingSince >= kLostAfterMs) {
-            return Completion::Lost;
-        }
-    }
-}
-
-// Cancels this thread's pending operation and waits for it to end, so that its record may be reused
-// or freed. False when it did not end in time: the record must then be left to the driver.
-bool CancelAndWait(HANDLE port, COverlappedRecord& record)
-{
-    ::CancelIo(port);
-    DWORD start = GetTickCount();
-    while (!record.Completed()) {
-        if (GetTickCount() - start >= kCancelWaitMs)
-            return false;
-        WaitForSingleObject(record.event.Get(), 10);
-    }
-    return true;
-}
-
-// Gives up a record whose operation never ended: the driver may still write into it or signal its
-// event, so neither is freed. This happens only with a misbehaving driver and costs a few bytes.
-void Abandon(std::unique_ptr<COverlappedRecord>& record)
-{
-    [[maybe_unused]] COverlappedRecord* leftToTheDriver = record.release();
 }
 
 } // namespace
@@ -190,33 +61,25 @@ struct CSerialPort::Device : IReadinessClient {
     // The comm-event thread: waits for "character received" and posts WM_COMM_EVENT. It never reads,
     // never sends and never waits on the user-interface thread; its failures are handed over.
     DWORD RunEventThread();
+    // One event at a time: while an announcement is outstanding, waits until the receiver reads or
+    // the gate's time-out. False when nothing is outstanding.
+    bool WaitForRearm();
+    enum class Waited {
+        Event, // the wait ended: `mask` says what it saw, 0 for nothing
+        Again, // the wait never ended and was given up: wait again
+        End,   // stopping, the device has gone, or a failure was handed over (`exitCode`)
+    };
+    // One wait for a comm event with the thread's record `wait` (replaced when it has to be given up).
+    Waited WaitForCommEvent(std::unique_ptr<COverlappedRecord>& wait, DWORD& mask, DWORD& exitCode);
     enum class Look { Posted, Nothing, Gone };
     // Looks at the input queue after the comm event `mask`: posts WM_COMM_EVENT when bytes wait,
     // carrying the line errors seen since the last post. Gone when the device has gone away.
     Look Announce(DWORD mask);
+    // After an empty wake-up: looks at the input queue at short intervals for a while (continually
+    // around an expected answer) until bytes are announced, the device goes or the port stops.
+    Look LookOutWhileIdle();
     // One overlapped transfer; `operation` names it in reports.
     bool Transfer(const wchar_t* operation, bool write, void* buffer, DWORD count, DWORD& done);
-    // Whether an answer to the bytes written is expected and not yet overdue.
-    bool AnswerExpected() const
-    {
-        const uint64_t due = answerDueNs.load(std::memory_order_acquire);
-        return due != 0 && SteadyNowNs() <= due + kAwakeAfterAnswerNs;
-    }
-    // How long the idle look-out rests before its next look: 0 while an expected answer is near.
-    DWORD IdlePause() const
-    {
-        const uint64_t due = answerDueNs.load(std::memory_order_acquire);
-        const uint64_t now = SteadyNowNs();
-        if (due == 0 || now > due + kAwakeAfterAnswerNs || loopLooksOut)
-            return kIdlePollIntervalMs;
-        if (now + kAwakeBeforeAnswerNs >= due)
-            return 0;
-        // The usual interval until the stretch begins (in whole milliseconds, so never past its start):
-        // the bytes may have left sooner than their wire time says (a driver whose write completes
-        // only once they are sent, a line faster than the speed set), and the answer with them.
-        const uint64_t untilStretchMs = (due - kAwakeBeforeAnswerNs - now) / 1'000'000;
-        return static_cast<DWORD>(std::min<uint64_t>(untilStretchMs, kIdlePollIntervalMs));
-    }
     // Lets the waiter announce arriving bytes again at once.
     void Rearm()
     {
@@ -228,14 +91,14 @@ struct CSerialPort::Device : IReadinessClient {
     COMMPROP properties{};  // as the driver reported them when the port opened
     DCB lineSettings{};     // the settings last written to the port
     std::unique_ptr<COverlappedRecord> io; // every read and write
-    CHandle stopEvent;      // signalled while the thread is being stopped
-    CHandle rearmEvent;     // auto-reset: a read has re-armed the gate
-    CHandle port;
-    CHandle thread;
+    CKernelHandle stopEvent;  // signalled while the thread is being stopped
+    CKernelHandle rearmEvent; // auto-reset: a read has re-armed the gate
+    CKernelHandle port;
+    CKernelHandle thread;
     std::atomic<bool> stop{false};
     CCommEventGate gate;
-    DWORD lineErrors = 0; // waiter thread: errors cleared but not yet announced
-    bool idleWaitsEnd = false; // waiter thread: a comm-event wait has ended with nothing arrived
+    CLineErrorLatch lineErrors;            // cleared from the driver, not yet announced
+    bool idleWaitsEnd = false;             // waiter thread: a comm-event wait has ended with nothing arrived
     uint64_t lineFreeNs = 0;               // user-interface thread: when the bytes written have left
     std::atomic<uint64_t> answerDueNs{0};  // when an answer to them can first arrive; 0: none expected
     IReadinessWatch* watch = nullptr;      // the event loop looking out for answers, or none
@@ -259,11 +122,14 @@ void CSerialPort::Device::OnReadiness(short)
     COMSTAT status{};
     IMessageTarget* window = owner.MessageWindow();
     // A failure is left to the thread and the next read, which report it.
-    if (!window || !ClearCommError(port.Get(), &errors, &status) || status.cbInQue == 0)
+    if (!window || !ClearCommError(port.Get(), &errors, &status))
+        return;
+    lineErrors.Note(errors);
+    if (status.cbInQue == 0)
         return;
     gate.Posted(CCommEventGate::Now());
     // Last: the receiver may close the port, and so destroy this device, while it handles the event.
-    window->Send(WM_COMM_EVENT, CommEventParameter(errors, SERIAL_EVENT_RXCHAR), 0);
+    window->Send(WM_COMM_EVENT, CommEventParameter(lineErrors.Take(), SERIAL_EVENT_RXCHAR), 0);
 }
 
 CSerialPort::CSerialPort() = default;
@@ -283,8 +149,8 @@ bool CSerialPort::OpenDevice()
     device_ = std::make_unique<Device>(*this);
     Device& device = *device_;
     device.io = COverlappedRecord::Create();
-    if (!device.io || !device.stopEvent.CreateEvent(true) ||
-        !device.rearmEvent.CreateEvent(false))
+    if (!device.io || !(device.stopEvent = CreateUnnamedEvent(true)) ||
+        !(device.rearmEvent = CreateUnnamedEvent(false)))
         return FailOpen(L"CreateEvent");
 
     std::wstring path = L"\\\\.\\" + name_;
@@ -318,7 +184,7 @@ bool CSerialPort::OpenDevice()
         return FailOpen(L"SetCommState");
     device.lineSettings = dcb;
     speed_ = dcb.BaudRate;
-    Sleep(50);
+    PauseForLine();
 
     // Reads return at once with what has arrived; writes have no time-out.
     COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 0};
@@ -376,62 +242,17 @@ DWORD CSerialPort::Device::RunEventThread()
     }
     DWORD exitCode = 0;
     while (!stop) {
-        // One event at a time: wait until the receiver reads, or the gate's time-out.
-        if (uint32_t rearmWait = gate.MillisecondsUntilRearm(CCommEventGate::Now()); rearmWait > 0) {
-            HANDLE handles[] = {stopEvent.Get(), rearmEvent.Get()};
-            WaitForMultipleObjects(2, handles, FALSE, rearmWait);
+        if (WaitForRearm())
             continue;
-        }
-
         DWORD mask = 0;
         // With a driver whose waits end while the line is idle, an expected answer is looked out
         // for directly: such a wait now and then stays pending long after the byte came.
-        if (idleWaitsEnd && AnswerExpected()) {
-            // nothing to wait for here: the look-out below
-        } else if (!WaitCommEvent(port.Get(), &mask, wait->Prepare())) {
-            DWORD error = GetLastError();
-            if (error == ERROR_IO_PENDING) {
-                Completion completion = WaitForCompletion(stopEvent.Get(), *wait);
-                if (completion != Completion::Done) {
-                    // Stopping, or a wait that does not end: it must be over before its record is reused.
-                    bool ended = CancelAndWait(port.Get(), *wait);
-                    if (!ended) {
-                        Abandon(wait);
-                        wait = COverlappedRecord::Create();
-                        if (!wait) {
-                            if (completion == Completion::Lost)
-                                owner.HandOverFailure(L"CreateEvent", GetLastError());
-                            break;
-                        }
-                    }
-                    if (completion == Completion::Stopped)
-                        break;
-                    if (!ended)
-                        continue;
-                    // The wait ended after all; its result says what it saw (995 if the cancel ended it).
-                }
-                DWORD ignored;
-                if (!GetOverlappedResult(port.Get(), &wait->overlapped, &ignored, FALSE)) {
-                    error = GetLastError();
-                    if (error == ERROR_OPERATION_ABORTED) {
-                        mask = 0; // an idle wait ended early or a mask change ended it: nothing arrived
-                    } else if (IsDeviceGoneError(error)) {
-                        break; // the device went away; the next read or write reports it
-                    } else {
-                        owner.HandOverFailure(L"WaitCommEvent", error);
-                        exitCode = error;
-                        break;
-                    }
-                }
-            } else if (error == ERROR_INVALID_PARAMETER) {
-                mask = 0; // some drivers refuse the wait now and then; carry on after a pause
-            } else if (IsDeviceGoneError(error)) {
+        if (!idleWaitsEnd || !IsAnswerExpected(answerDueNs.load(std::memory_order_acquire), SteadyNowNs())) {
+            Waited waited = WaitForCommEvent(wait, mask, exitCode);
+            if (waited == Waited::End)
                 break;
-            } else {
-                owner.HandOverFailure(L"WaitCommEvent", error);
-                exitCode = error;
-                break;
-            }
+            if (waited == Waited::Again)
+                continue;
         }
         if (stop)
             break;
@@ -443,25 +264,67 @@ DWORD CSerialPort::Device::RunEventThread()
         if (look == Look::Posted || (mask != 0 && owner.MessageWindow()))
             continue;
         // An empty wake-up: this driver does not block while the line is idle (Wine ends such a
-        // wait within milliseconds, and every wait costs it a thread). Look at the input queue at
-        // short intervals for a while before waiting again, so the loop neither spins nor lags.
+        // wait within milliseconds, and every wait costs it a thread).
         idleWaitsEnd = idleWaitsEnd || mask == 0;
-        DWORD pollStart = GetTickCount();
-        while (look == Look::Nothing && GetTickCount() - pollStart < kIdlePollSpanMs) {
-            if (DWORD pause = IdlePause(); pause > 0) {
-                if (WaitForSingleObject(stopEvent.Get(), pause) == WAIT_OBJECT_0)
-                    break;
-            } else {
-                if (stop)
-                    break;
-                SwitchToThread();
-            }
-            look = Announce(SERIAL_EVENT_RXCHAR);
-        }
-        if (look == Look::Gone)
+        if (LookOutWhileIdle() == Look::Gone)
             break;
     }
     return exitCode;
+}
+
+bool CSerialPort::Device::WaitForRearm()
+{
+    uint32_t rearmWait = gate.MillisecondsUntilRearm(CCommEventGate::Now());
+    if (rearmWait == 0)
+        return false;
+    HANDLE handles[] = {stopEvent.Get(), rearmEvent.Get()};
+    WaitForMultipleObjects(2, handles, FALSE, rearmWait);
+    return true;
+}
+
+CSerialPort::Device::Waited CSerialPort::Device::WaitForCommEvent(std::unique_ptr<COverlappedRecord>& wait,
+                                                                  DWORD& mask, DWORD& exitCode)
+{
+    if (WaitCommEvent(port.Get(), &mask, wait->Prepare()))
+        return Waited::Event;
+    DWORD error = GetLastError();
+    if (error == ERROR_IO_PENDING) {
+        Completion completion = WaitForCompletion(stopEvent.Get(), *wait);
+        if (completion != Completion::Done) {
+            // Stopping, or a wait that does not end: it must be over before its record is reused.
+            bool ended = CancelAndWait(port.Get(), *wait);
+            if (!ended) {
+                Abandon(wait);
+                wait = COverlappedRecord::Create();
+                if (!wait) {
+                    if (completion == Completion::Lost)
+                        owner.HandOverFailure(L"CreateEvent", GetLastError());
+                    return Waited::End;
+                }
+            }
+            if (completion == Completion::Stopped)
+                return Waited::End;
+            if (!ended)
+                return Waited::Again;
+            // The wait ended after all; its result says what it saw (995 if the cancel ended it).
+        }
+        DWORD ignored;
+        if (GetOverlappedResult(port.Get(), &wait->overlapped, &ignored, FALSE))
+            return Waited::Event;
+        error = GetLastError();
+        if (error == ERROR_OPERATION_ABORTED) {
+            mask = 0; // an idle wait ended early or a mask change ended it: nothing arrived
+            return Waited::Event;
+        }
+    } else if (error == ERROR_INVALID_PARAMETER) {
+        mask = 0; // some drivers refuse the wait now and then; carry on after a pause
+        return Waited::Event;
+    }
+    if (IsDeviceGoneError(error))
+        return Waited::End; // the device went away; the next read or write reports it
+    owner.HandOverFailure(L"WaitCommEvent", error);
+    exitCode = error;
+    return Waited::End;
 }
 
 CSerialPort::Device::Look CSerialPort::Device::Announce(DWORD mask)
@@ -470,18 +333,39 @@ CSerialPort::Device::Look CSerialPort::Device::Announce(DWORD mask)
     COMSTAT status{};
     if (!ClearCommError(port.Get(), &errors, &status))
         return IsDeviceGoneError(GetLastError()) ? Look::Gone : Look::Nothing;
-    lineErrors |= errors;
+    lineErrors.Note(errors);
     IMessageTarget* window = owner.MessageWindow();
     // An event for bytes that were read meanwhile announces nothing.
     if (!window || mask == 0 || status.cbInQue == 0)
         return Look::Nothing;
     gate.Posted(CCommEventGate::Now());
-    if (!window->Post(WM_COMM_EVENT, CommEventParameter(lineErrors, mask), 0)) {
+    const uint32_t announced = lineErrors.Take();
+    if (!window->Post(WM_COMM_EVENT, CommEventParameter(announced, mask), 0)) {
+        lineErrors.Note(announced); // for the next announcement
         gate.Rearm();
         return Look::Nothing;
     }
-    lineErrors = 0;
     return Look::Posted;
+}
+
+CSerialPort::Device::Look CSerialPort::Device::LookOutWhileIdle()
+{
+    // Short intervals, so the loop neither spins nor lags; continually around an expected answer.
+    Look look = Look::Nothing;
+    const DWORD lookOutStart = GetTickCount();
+    while (look == Look::Nothing && GetTickCount() - lookOutStart < kIdlePollSpanMs) {
+        const uint32_t pause = IdlePauseMs(answerDueNs.load(std::memory_order_acquire), SteadyNowNs(), loopLooksOut);
+        if (pause > 0) {
+            if (WaitForSingleObject(stopEvent.Get(), pause) == WAIT_OBJECT_0)
+                break;
+        } else {
+            if (stop)
+                break;
+            SwitchToThread();
+        }
+        look = Announce(SERIAL_EVENT_RXCHAR);
+    }
+    return look;
 }
 
 bool CSerialPort::Device::Transfer(const wchar_t* operation, bool write, void* buffer, DWORD count, DWORD& done)
@@ -522,23 +406,17 @@ bool CSerialPort::Device::Transfer(const wchar_t* operation, bool write, void* b
 bool CSerialPort::Read(uint8_t* buffer, uint32_t count, uint32_t& received)
 {
     received = 0;
-    if (!IsOpen()) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!ReadyForTransfer())
         return false;
-    }
-    ReportWaiterFailure();
-    if (!IsOpen()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    // Read only what has arrived: some drivers leave a read of more than that pending.
+    // Read only what has arrived: some drivers leave a read of more than that pending. The errors
+    // cleared here are announced with the next WM_COMM_EVENT.
     DWORD lineErrors = 0;
     COMSTAT status{};
     if (!ClearCommError(device_->port.Get(), &lineErrors, &status)) {
-        uint32_t code = GetLastError();
-        ReportError(L"ReadFile", code);
+        ReportError(L"ClearCommError", GetLastError());
         return false;
     }
+    device_->lineErrors.Note(lineErrors);
     DWORD wanted = std::min<DWORD>(count, status.cbInQue);
     DWORD done = 0;
     if (wanted > 0 && !device_->Transfer(L"ReadFile", false, buffer, wanted, done))
@@ -555,15 +433,8 @@ bool CSerialPort::Read(uint8_t* buffer, uint32_t count, uint32_t& received)
 bool CSerialPort::Write(const uint8_t* bytes, uint32_t count, uint32_t& written)
 {
     written = 0;
-    if (!IsOpen()) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!ReadyForTransfer())
         return false;
-    }
-    ReportWaiterFailure();
-    if (!IsOpen()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
     DWORD done = 0;
     if (!device_->Transfer(L"WriteFile", true, const_cast<uint8_t*>(bytes), count, done))
         return false;
@@ -577,10 +448,8 @@ bool CSerialPort::Write(const uint8_t* bytes, uint32_t count, uint32_t& written)
 
 bool CSerialPort::Purge()
 {
-    if (!IsOpen()) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!IsOpenOrFail())
         return false;
-    }
     if (!PurgeComm(device_->port.Get(), PURGE_RXCLEAR)) {
         ReportError(L"PurgeComm", GetLastError());
         return false;
@@ -591,10 +460,8 @@ bool CSerialPort::Purge()
 
 bool CSerialPort::CancelIo()
 {
-    if (!IsOpen()) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!IsOpenOrFail())
         return false;
-    }
     if (!::CancelIo(device_->port.Get())) {
         ReportError(L"CancelIo", GetLastError());
         return false;

@@ -2,6 +2,7 @@
 #include "serial/SerialRules.h"
 
 #include <algorithm>
+#include <chrono>
 
 bool IsSupportedSpeed(uint32_t bitsPerSecond)
 {
@@ -32,6 +33,12 @@ bool IsDeviceGoneError(uint32_t code)
     default:
         return false;
     }
+}
+
+uint64_t SteadyNowNs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 uint64_t NoteBytesWritten(uint64_t& lineFreeNs, uint64_t nowNs, uint32_t count, uint32_t bitsPerSecond)

@@ -32,6 +32,9 @@ constexpr uintptr_t CommEventParameter(uint32_t lineErrors, uint32_t eventMask)
 // (1167), device removed (1617). The port is closed after such a failure is reported.
 bool IsDeviceGoneError(uint32_t code);
 
+// The steady clock NoteBytesWritten and the look-out count in, in nanoseconds.
+uint64_t SteadyNowNs();
+
 // When an answer to written bytes can first arrive. The line sends 10 bits a byte, one byte after
 // the other: the bytes leave when those written before them have (`lineFreeNs`, updated here), and
 // the answer's first byte needs its own time on the wire. Nanoseconds of the steady clock; an

@@ -9,6 +9,7 @@
 
 #include "ResourceIds.h"
 #include "platform/LastError.h"
+#include "platform/UniqueHandle.h"
 
 namespace {
 
@@ -34,22 +35,11 @@ POINT KeepOnMonitor(POINT point)
     return point;
 }
 
-// Owns a loaded menu and destroys it (with its submenus) once.
-class CMenuHandle {
-public:
-    explicit CMenuHandle(HMENU menu) : menu_(menu) {}
-    ~CMenuHandle()
-    {
-        if (menu_)
-            DestroyMenu(menu_);
-    }
-    CMenuHandle(const CMenuHandle&) = delete;
-    CMenuHandle& operator=(const CMenuHandle&) = delete;
-    HMENU Get() const { return menu_; }
-
-private:
-    HMENU menu_;
+// A loaded menu, destroyed with its submenus.
+struct MenuTraits : NullMeansNone<HMENU> {
+    static void Close(HMENU menu) noexcept { DestroyMenu(menu); }
 };
+using CMenuHandle = CUniqueHandle<MenuTraits>;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "ProgramRun.h"
+#include "platform/OwnedHandlesPosix.h"
 
 // Started with its standard input empty, its output on pipes and every signal's default action
 // (whatever this process ignores), so a test can wait for a line
@@ -40,10 +41,10 @@ private:
     bool Pump(std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    bool WaitForLineIn(const std::string& text, size_t& scanned, const int& stream, const std::regex& pattern,
-                       std::chrono::milliseconds timeout);
+    CFileDescriptor out_; // this end of the program's standard output
+    CFileDescriptor err_;
+    bool WaitForLineIn(const std::string& text, size_t& scanned, const CFileDescriptor& stream,
+                       const std::regex& pattern, std::chrono::milliseconds timeout);
 
     size_t scanned_ = 0;      // standard output up to here has been matched already
     size_t scannedError_ = 0; // and standard error up to here

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,10 +20,6 @@ RunningProgram::~RunningProgram()
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
-    if (out_ >= 0)
-        ::close(out_);
-    if (err_ >= 0)
-        ::close(err_);
 }
 
 bool RunningProgram::Start(const std::string& program, const std::vector<std::string>& arguments,
@@ -31,11 +28,10 @@ bool RunningProgram::Start(const std::string& program, const std::vector<std::st
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
         return false;
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
+    CFileDescriptor outRead(outPipe[0]), outWrite(outPipe[1]);
+    if (::pipe2(errPipe, O_CLOEXEC) != 0)
         return false;
-    }
+    CFileDescriptor errRead(errPipe[0]), errWrite(errPipe[1]);
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = MergedEnvironment(environment);
@@ -44,8 +40,8 @@ bool RunningProgram::Start(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, errWrite.Get(), 2);
     // A test runner that ignores SIGPIPE or SIGHUP would hand that on: the program must show
     // what it does about them itself.
     posix_spawnattr_t attributes;
@@ -59,10 +55,10 @@ bool RunningProgram::Start(const std::string& program, const std::vector<std::st
         posix_spawn(&pid_, program.c_str(), &actions, &attributes, argvPointers.data(), envpPointers.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    out_ = outPipe[0];
-    err_ = errPipe[0];
+    outWrite.Reset(); // only the program's copies are left, so the pipes end when it closes them
+    errWrite.Reset();
+    out_ = std::move(outRead);
+    err_ = std::move(errRead);
     if (spawned != 0)
         pid_ = -1;
     return spawned == 0;
@@ -70,10 +66,10 @@ bool RunningProgram::Start(const std::string& program, const std::vector<std::st
 
 bool RunningProgram::Pump(std::chrono::milliseconds timeout)
 {
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    pollfd fds[2] = {{out_.Get(), POLLIN, 0}, {err_.Get(), POLLIN, 0}};
     std::string* sinks[2] = {&result_.out, &result_.err};
-    int* owners[2] = {&out_, &err_};
-    if (out_ < 0 && err_ < 0)
+    CFileDescriptor* owners[2] = {&out_, &err_};
+    if (!out_.IsValid() && !err_.IsValid())
         return false;
     const int ready = ::poll(fds, 2, static_cast<int>(timeout.count()));
     if (ready < 0 && errno != EINTR)
@@ -86,8 +82,7 @@ bool RunningProgram::Pump(std::chrono::milliseconds timeout)
         if (n > 0) {
             sinks[i]->append(buffer, static_cast<size_t>(n));
         } else {
-            ::close(*owners[i]);
-            *owners[i] = -1;
+            owners[i]->Reset();
         }
     }
     return true;
@@ -103,7 +98,7 @@ bool RunningProgram::WaitForErrorLine(const std::regex& pattern, std::chrono::mi
     return WaitForLineIn(result_.err, scannedError_, err_, pattern, timeout);
 }
 
-bool RunningProgram::WaitForLineIn(const std::string& text, size_t& scanned, const int& stream,
+bool RunningProgram::WaitForLineIn(const std::string& text, size_t& scanned, const CFileDescriptor& stream,
                                    const std::regex& pattern, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -116,17 +111,14 @@ bool RunningProgram::WaitForLineIn(const std::string& text, size_t& scanned, con
             }
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || stream < 0 || !Pump(left))
+        if (left.count() <= 0 || !stream.IsValid() || !Pump(left))
             return false;
     }
 }
 
 void RunningProgram::CloseOutput()
 {
-    if (out_ >= 0) {
-        ::close(out_);
-        out_ = -1;
-    }
+    out_.Reset();
 }
 
 bool RunningProgram::Signal(int signalNumber)
@@ -138,7 +130,7 @@ ProgramResult RunningProgram::Wait(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool killed = false;
-    while (out_ >= 0 || err_ >= 0) {
+    while (out_.IsValid() || err_.IsValid()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             ::kill(pid_, SIGKILL);

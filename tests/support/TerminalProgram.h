@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include "platform/OwnedHandlesPosix.h"
+
 // Its standard input, output and error are the terminal (80 columns); a test types bytes and
 // waits for text on the screen, never for a fixed time. Killed and reaped if the object goes first.
 class TerminalProgram {
@@ -33,7 +35,7 @@ private:
     bool Pump(std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
-    int master_ = -1;
+    CFileDescriptor master_; // the terminal's master side
     std::string screen_;
     size_t matched_ = 0; // what came before this has been matched already
 };

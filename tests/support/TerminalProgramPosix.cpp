@@ -16,8 +16,6 @@ TerminalProgram::~TerminalProgram()
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
-    if (master_ >= 0)
-        ::close(master_);
 }
 
 bool TerminalProgram::Start(const std::string& program, const std::vector<std::string>& arguments,
@@ -31,7 +29,9 @@ bool TerminalProgram::Start(const std::string& program, const std::vector<std::s
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    int master = -1;
+    pid_ = ::forkpty(&master, nullptr, nullptr, &size);
+    master_.Reset(master);
     if (pid_ < 0)
         return false;
     if (pid_ == 0) {
@@ -46,27 +46,26 @@ bool TerminalProgram::Start(const std::string& program, const std::vector<std::s
 
 bool TerminalProgram::Type(const std::string& keys)
 {
-    return master_ >= 0 && ::write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    return master_.IsValid() && ::write(master_.Get(), keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
 }
 
 bool TerminalProgram::Pump(std::chrono::milliseconds timeout)
 {
-    if (master_ < 0)
+    if (!master_.IsValid())
         return false;
-    pollfd fd{master_, POLLIN, 0};
+    pollfd fd{master_.Get(), POLLIN, 0};
     const int ready = ::poll(&fd, 1, static_cast<int>(timeout.count()));
     if (ready < 0 && errno != EINTR)
         return false;
     if (ready <= 0)
         return true;
     char buffer[4096];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    const ssize_t n = ::read(master_.Get(), buffer, sizeof buffer);
     if (n > 0) {
         screen_.append(buffer, static_cast<size_t>(n));
         return true;
     }
-    ::close(master_); // the program has gone: the terminal hangs up (EIO)
-    master_ = -1;
+    master_.Reset(); // the program has gone: the terminal hangs up (EIO)
     return false;
 }
 
@@ -89,7 +88,7 @@ bool TerminalProgram::WaitFor(const std::regex& pattern, std::chrono::millisecon
 int TerminalProgram::Wait(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (master_ >= 0) {
+    while (master_.IsValid()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
@@ -98,7 +97,7 @@ int TerminalProgram::Wait(std::chrono::milliseconds timeout)
     int status = 0;
     if (pid_ <= 0)
         return -1;
-    if (master_ >= 0) { // still running: it did not end in time
+    if (master_.IsValid()) { // still running: it did not end in time
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;

@@ -4,14 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/OwnedHandlesPosix.h"
+
 class PtyPair {
 public:
     PtyPair();
-    ~PtyPair();
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
-    bool IsOpen() const { return master_ >= 0; }
+    bool IsOpen() const { return master_.IsValid(); }
     const std::string& SlavePath() const { return slavePath_; }
 
     // The far end sends bytes to the port.
@@ -26,6 +27,6 @@ public:
     void HangUp();
 
 private:
-    int master_ = -1;
+    CFileDescriptor master_;
     std::string slavePath_;
 };

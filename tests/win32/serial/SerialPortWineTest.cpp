@@ -178,9 +178,10 @@ TEST_F(SerialPortUnderWine, AHangUpEndsTheThreadQuietlyAndTheNextReadReportsAndC
     EXPECT_FALSE(port.Read(buffer, sizeof(buffer), received));
     uint32_t code = GetLastErrorCode();
     EXPECT_TRUE(IsDeviceGoneError(code)) << code;
+    // A read first asks how many bytes wait: that call is the one that fails, and it is named.
     ASSERT_EQ(answers.asked.size(), 1u);
-    EXPECT_EQ(answers.asked[0].text, FailedOn(L"ReadFile", kHangUp, code));
-    EXPECT_EQ(window.Texts(WM_REPORT_TEXT), std::vector<std::wstring>{FailedOn(L"ReadFile", kHangUp, code)});
+    EXPECT_EQ(answers.asked[0].text, FailedOn(L"ClearCommError", kHangUp, code));
+    EXPECT_EQ(window.Texts(WM_REPORT_TEXT), std::vector<std::wstring>{FailedOn(L"ClearCommError", kHangUp, code)});
     EXPECT_FALSE(port.IsOpen());
 }
 
