@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "app/FrameStatusBar.h"
+#include "app/Help.h"
 #include "app/PaneFocus.h"
 #include "app/TabView.h"
 #include "ui/FileVersionInfo.h"
@@ -65,6 +66,7 @@ private:
     HWND window_ = nullptr;
     CWindowTarget target_;
     CFrameStatusBar statusBar_;
+    CHtmlHelpViewer help_; // the pages' help; declared before the tab view, which holds it
     CTabView tabView_;
     CPaneFocus paneFocus_;
     std::unique_ptr<CReleaseInfoDlg> releaseNotes_; // the Release Notes window, or none

@@ -44,7 +44,7 @@ bool RegisterFrameClass(WNDPROC procedure)
 } // namespace
 
 CMainFrame::CMainFrame(std::unique_ptr<CModelBase> model, CMessageLoop* loop, bool quitOnDestroy)
-    : model_(std::move(model)), loop_(loop), quitOnDestroy_(quitOnDestroy), tabView_(*model_), paneFocus_(tabView_)
+    : model_(std::move(model)), loop_(loop), quitOnDestroy_(quitOnDestroy), tabView_(*model_, help_), paneFocus_(tabView_)
 {
     // The serial port, whose message window the frame is, lets the loop look out for its answers.
     if (loop_)

@@ -14,6 +14,7 @@
 #include "ui/WindowTarget.h"
 
 class CModelBase;
+class IHelpViewer;
 
 // Observes CommandCaption and FirmwareStatus while shown; its controls are enabled exactly while
 // something answers on the port (FirmwareStatus non-zero). The main frame hands it WM_COMM_EVENT
@@ -21,7 +22,8 @@ class CModelBase;
 // the page.
 class CCommandTesterPage : public CPropertyPageImpl, private ICommandOutput {
 public:
-    explicit CCommandTesterPage(CModelBase& model);
+    // `help` shows the page's help topic; it outlives the page.
+    CCommandTesterPage(CModelBase& model, IHelpViewer& help);
     ~CCommandTesterPage() override;
 
     // Sends the text unchanged and shows it in the output; afterwards the keyboard focus goes to
@@ -51,6 +53,7 @@ private:
                                            DWORD_PTR data);
 
     CModelBase& model_;
+    IHelpViewer& help_;
     CGdiFont font_;
     CHARFORMAT2W sentFormat_{};
     CHARFORMAT2W receivedFormat_{};

@@ -7,13 +7,15 @@
 #include "ui/WindowTarget.h"
 
 class CModelBase;
+class IHelpViewer;
 
 // Modal. Its edits are filled from CommandCaption and CommandText when it is first shown; "Save"
 // stores all sixteen rows (each entry notified, changed or not) and ends with 1; "Cancel" stores
 // nothing and ends with 2. The model must outlive the dialog.
 class CEditCommandMacrosDlg : public CDialogImpl {
 public:
-    explicit CEditCommandMacrosDlg(CModelBase& model);
+    // `help` shows the dialog's help topic; it outlives the dialog.
+    CEditCommandMacrosDlg(CModelBase& model, IHelpViewer& help);
     ~CEditCommandMacrosDlg() override;
 
 protected:
@@ -28,6 +30,7 @@ private:
     void Save();
 
     CModelBase& model_;
+    IHelpViewer& help_;
     CWindowTarget target_;
     CDialogLayout layout_;
     bool shown_ = false;

@@ -11,6 +11,7 @@
 #include "ui/WindowTarget.h"
 
 class CModelBase;
+class IHelpViewer;
 
 // Registered with FirmwareFolder, FirmwareStatus and InstalledRevision exactly while shown. Every
 // scan of the folder (UpdateAvailable) shows the available revision; lines the main frame
@@ -22,7 +23,8 @@ class CFirmwarePage : public CPropertyPageImpl,
                       public CDisplayStatusClient<CFirmwarePage>,
                       public CPopupErrorClient<CFirmwarePage> {
 public:
-    explicit CFirmwarePage(CModelBase& model);
+    // `help` shows the page's help topic; it outlives the page.
+    CFirmwarePage(CModelBase& model, IHelpViewer& help);
     ~CFirmwarePage() override;
 
     // The page's window as the reporting mix-ins see it (report lines go to its top-level window).
@@ -60,6 +62,7 @@ private:
                                           DWORD_PTR data);
 
     CModelBase& model_;
+    IHelpViewer& help_;
     CFirmwareFiles files_;
     HWND browse_ = nullptr;
     HWND checkRevision_ = nullptr;

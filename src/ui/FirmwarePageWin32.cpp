@@ -6,19 +6,19 @@
 #include <richedit.h>
 
 #include "ResourceIds.h"
-#include "app/Help.h"
 #include "machines/ContactOutcome.h"
 #include "machines/StateMachine.h"
 #include "model/ActivityLog.h"
 #include "model/Model.h"
 #include "model/OsVersion.h"
+#include "model/RevisionText.h"
 #include "model/StringTable.h"
 #include "ui/FileVersionInfo.h"
 #include "ui/FirmwarePageRules.h"
 #include "ui/FolderBrowser.h"
-#include "ui/FrameRules.h"
 #include "ui/FtpDlg.h"
 #include "ui/LoaderDlg.h"
+#include "ui/HelpViewer.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ bool IsFolderEditNavigationKey(WPARAM key) { return key == VK_TAB || key == VK_R
 
 } // namespace
 
-CFirmwarePage::CFirmwarePage(CModelBase& model) : CPropertyPageImpl(IDD_FIRMWARE), model_(model), files_(&model) {}
+CFirmwarePage::CFirmwarePage(CModelBase& model, IHelpViewer& help)
+    : CPropertyPageImpl(IDD_FIRMWARE), model_(model), help_(help), files_(&model) {}
 
 CFirmwarePage::~CFirmwarePage() { StopObserving(); }
 
@@ -354,7 +355,7 @@ bool CFirmwarePage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         result = 0;
         return true;
     case WM_HELP:
-        ShowHelpTopic(Handle(), L"Firmware.htm");
+        help_.ShowTopic(Handle(), L"Firmware.htm");
         result = TRUE;
         return true;
     default:

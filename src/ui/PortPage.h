@@ -6,13 +6,15 @@
 #include "ui/WindowTarget.h"
 
 class CModelBase;
+class IHelpViewer;
 
 // Registered with FirmwareStatus, Port and PortOpen exactly while shown. The port list is read from
 // the serial device map at initialisation and whenever the drop-down list opens; only a choice
 // from the list changes Port.
 class CPortPage : public CPropertyPageImpl {
 public:
-    explicit CPortPage(CModelBase& model);
+    // `help` shows the page's help topic; it outlives the page.
+    CPortPage(CModelBase& model, IHelpViewer& help);
     ~CPortPage() override;
 
     // The box that tells what answered on the port, chosen by FirmwareStatus.
@@ -38,6 +40,7 @@ private:
     HWND portList_ = nullptr;
     bool registered_ = false; // set after the three registrations while shown
     CModelBase& model_;
+    IHelpViewer& help_;
     HWND toolTip_ = nullptr;
     CWindowTarget target_;
 };

@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "ResourceIds.h"
-#include "app/Help.h"
 #include "machines/ContactStateMachine.h"
 #include "model/Format.h"
 #include "model/Model.h"
+#include "model/RevisionText.h"
 #include "model/StringTable.h"
 #include "platform/UserQuestions.h"
 #include "serial/PortList.h"
-#include "ui/FrameRules.h"
+#include "ui/HelpViewer.h"
 
-CPortPage::CPortPage(CModelBase& model) : CPropertyPageImpl(IDD_PORT), model_(model) {}
+CPortPage::CPortPage(CModelBase& model, IHelpViewer& help)
+    : CPropertyPageImpl(IDD_PORT), model_(model), help_(help) {}
 
 CPortPage::~CPortPage() { StopObserving(); }
 
@@ -183,7 +184,7 @@ bool CPortPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         result = 0;
         return true;
     case WM_HELP:
-        ShowHelpTopic(Handle(), L"Port.htm");
+        help_.ShowTopic(Handle(), L"Port.htm");
         result = TRUE;
         return true;
     default:

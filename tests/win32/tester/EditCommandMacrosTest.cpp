@@ -10,6 +10,7 @@
 #include "RecordingTarget.h"
 #include "ResourceIds.h"
 #include "TesterFixture.h"
+#include "app/Help.h"
 
 namespace {
 
@@ -90,6 +91,9 @@ protected:
             Model().CommandText.Set(i, L"T" + std::to_wstring(i + 1) + L";");
         Model().CommandCaption.Set(2, L"Freq");
     }
+
+    // The program's own viewer: with no help file next to the test program it shows "Help Error".
+    CHtmlHelpViewer help_;
 };
 
 TEST_F(EditCommandMacrosTest, OpensFilledFromTheModelAndSaveStoresAndNotifiesEveryEntry)
@@ -147,7 +151,7 @@ TEST_F(EditCommandMacrosTest, CancelStoresNothingEvenAfterEdits)
     Model().CommandCaption.Advise(&observer);
     Model().CommandText.Advise(&observer);
     observer.messages.clear();
-    CEditCommandMacrosDlg editor(Model());
+    CEditCommandMacrosDlg editor(Model(), help_);
     POINT editorCentre{}, frameCentre{};
     ModalDriver driver([&](HWND dialog) {
         RECT r{};
@@ -174,7 +178,7 @@ TEST_F(EditCommandMacrosTest, CancelStoresNothingEvenAfterEdits)
 
 TEST_F(EditCommandMacrosTest, SaveEndsWithOneAndTheEditorNoLongerObserves)
 {
-    CEditCommandMacrosDlg editor(Model());
+    CEditCommandMacrosDlg editor(Model(), help_);
     ModalDriver driver([&](HWND dialog) { ClickIn(dialog, IDOK); });
     EXPECT_EQ(editor.DoModal(frame_->Handle()), 1);
     ASSERT_TRUE(ModalDriver::ran);
@@ -189,7 +193,7 @@ TEST_F(EditCommandMacrosTest, SaveEndsWithOneAndTheEditorNoLongerObserves)
 TEST_F(EditCommandMacrosTest, HelpOpensTheMacroEditorTopic)
 {
     CCapturedQuestions answers;
-    CEditCommandMacrosDlg editor(Model());
+    CEditCommandMacrosDlg editor(Model(), help_);
     ModalDriver driver([&](HWND dialog) {
         ClickIn(dialog, IDC_MACRO_HELP);
         SendMessageW(dialog, WM_HELP, 0, 0);
@@ -213,7 +217,7 @@ RECT RectIn(HWND dialog, int id)
 
 TEST_F(EditCommandMacrosTest, GrowingTheEditorWidensBothColumnsAndKeepsTheButtonsInTheCorner)
 {
-    CEditCommandMacrosDlg editor(Model());
+    CEditCommandMacrosDlg editor(Model(), help_);
     ModalDriver driver([&](HWND dialog) {
         const int ids[] = {IDC_LABEL_HEADING, IDC_TEXT_HEADING, 3001, 3101, 3016, 3116, IDOK, IDCANCEL, IDC_MACRO_HELP};
         RECT before[9], after[9];
