@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include "model/Subscription.h"
 #include "ui/CommandTesterRules.h"
 #include "ui/DialogLayout.h"
 #include "ui/GdiFont.h"
@@ -61,7 +62,8 @@ private:
     CRichEditCtrlContext output_;
     HWND toolTip_ = nullptr;
     HWND focusTarget_ = nullptr;
-    bool observing_ = false;
     CWindowTarget target_;
+    // CommandCaption and FirmwareStatus while the page is shown; declared after the target it holds.
+    CSubscription subscription_{&target_};
     CDialogLayout layout_;
 };

@@ -33,7 +33,7 @@ CHARFORMAT2W ColourFormat(uint32_t colour)
 CCommandTesterPage::CCommandTesterPage(CModelBase& model, IHelpViewer& help)
     : CPropertyPageImpl(IDD_COMMAND_TESTER), model_(model), help_(help) {}
 
-CCommandTesterPage::~CCommandTesterPage() { StopObserving(); }
+CCommandTesterPage::~CCommandTesterPage() = default;
 
 bool CCommandTesterPage::OnInitDialog()
 {
@@ -197,19 +197,13 @@ void CCommandTesterPage::EnableControls(bool enable)
 
 void CCommandTesterPage::StartObserving()
 {
-    if (observing_)
+    if (subscription_.IsActive())
         return;
-    observing_ = true;
-    model_.CommandCaption.Advise(&target_);
-    model_.FirmwareStatus.Advise(&target_);
+    subscription_.Advise(model_.CommandCaption);
+    subscription_.Advise(model_.FirmwareStatus);
 }
 
-void CCommandTesterPage::StopObserving()
-{
-    model_.CommandCaption.Unadvise(&target_);
-    model_.FirmwareStatus.Unadvise(&target_);
-    observing_ = false;
-}
+void CCommandTesterPage::StopObserving() { subscription_.Reset(); }
 
 void CCommandTesterPage::OnDestroy()
 {

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include "model/Subscription.h"
 #include "ui/DialogImpl.h"
 #include "ui/DialogLayout.h"
 #include "ui/WindowTarget.h"
@@ -32,6 +33,9 @@ private:
     CModelBase& model_;
     IHelpViewer& help_;
     CWindowTarget target_;
+    // CommandCaption and CommandText from the first show until Save or the end of the dialog;
+    // declared after the target it holds.
+    CSubscription subscription_{&target_};
     CDialogLayout layout_;
     bool shown_ = false;
 };

@@ -29,7 +29,7 @@ std::wstring ItemText(HWND dialog, int id)
 CEditCommandMacrosDlg::CEditCommandMacrosDlg(CModelBase& model, IHelpViewer& help)
     : CDialogImpl(IDD_EDIT_MACROS), model_(model), help_(help) {}
 
-CEditCommandMacrosDlg::~CEditCommandMacrosDlg() { StopObserving(); }
+CEditCommandMacrosDlg::~CEditCommandMacrosDlg() = default;
 
 bool CEditCommandMacrosDlg::OnInitDialog()
 {
@@ -41,15 +41,11 @@ bool CEditCommandMacrosDlg::OnInitDialog()
 
 void CEditCommandMacrosDlg::StartObserving()
 {
-    model_.CommandCaption.Advise(&target_);
-    model_.CommandText.Advise(&target_);
+    subscription_.Advise(model_.CommandCaption);
+    subscription_.Advise(model_.CommandText);
 }
 
-void CEditCommandMacrosDlg::StopObserving()
-{
-    model_.CommandCaption.Unadvise(&target_);
-    model_.CommandText.Unadvise(&target_);
-}
+void CEditCommandMacrosDlg::StopObserving() { subscription_.Reset(); }
 
 void CEditCommandMacrosDlg::Save()
 {

@@ -5,9 +5,10 @@
 
 #include "firmware/FirmwareFiles.h"
 #include "model/Reporting.h"
+#include "model/Subscription.h"
 #include "ui/DialogLayout.h"
-#include "ui/PropertyPage.h"
 #include "ui/LogControl.h"
+#include "ui/PropertyPage.h"
 #include "ui/WindowTarget.h"
 
 class CModelBase;
@@ -72,10 +73,12 @@ private:
     HWND folderEdit_ = nullptr;
     bool folderEditChanged_ = false; // set by any change of the edit's text, cleared when it gains focus
     HWND toolTip_ = nullptr;
-    bool observing_ = false;  // registered with the three model values
     bool registering_ = false; // the first notifications of the registration are being delivered
     bool showPending_ = false; // the scan after showing the page is posted and not yet done
     CWindowTarget target_;
+    // FirmwareFolder, FirmwareStatus and InstalledRevision while the page is shown; declared after
+    // the target it holds.
+    CSubscription subscription_{&target_};
     CDialogLayout layout_;
     CLogControl log_;
 };

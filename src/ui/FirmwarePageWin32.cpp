@@ -39,7 +39,7 @@ bool IsFolderEditNavigationKey(WPARAM key) { return key == VK_TAB || key == VK_R
 CFirmwarePage::CFirmwarePage(CModelBase& model, IHelpViewer& help)
     : CPropertyPageImpl(IDD_FIRMWARE), model_(model), help_(help), files_(&model) {}
 
-CFirmwarePage::~CFirmwarePage() { StopObserving(); }
+CFirmwarePage::~CFirmwarePage() = default;
 
 bool CFirmwarePage::OnInitDialog()
 {
@@ -272,15 +272,14 @@ void CFirmwarePage::TestCommunications()
 
 void CFirmwarePage::OnShown()
 {
-    if (observing_)
+    if (subscription_.IsActive())
         return;
     // The first notifications only fill the controls; the folder is scanned once afterwards.
     registering_ = true;
-    model_.FirmwareFolder.Advise(&target_);
-    model_.FirmwareStatus.Advise(&target_);
-    model_.InstalledRevision.Advise(&target_);
+    subscription_.Advise(model_.FirmwareFolder);
+    subscription_.Advise(model_.FirmwareStatus);
+    subscription_.Advise(model_.InstalledRevision);
     registering_ = false;
-    observing_ = true;
     // The sheet makes the page its current one only after showing it, and the main frame forwards
     // report lines only to the current page: the scan and the revision query, which report, wait
     // until then.
@@ -291,20 +290,14 @@ void CFirmwarePage::OnShown()
 void CFirmwarePage::OnShownAndCurrent()
 {
     showPending_ = false;
-    if (!observing_)
+    if (!subscription_.IsActive())
         return;
     UpdateAvailable(model_.FrameReady.Get() != 0);
     if (model_.PortOpen.Get() != 0)
         TestCommunications();
 }
 
-void CFirmwarePage::StopObserving()
-{
-    model_.FirmwareFolder.Unadvise(&target_);
-    model_.FirmwareStatus.Unadvise(&target_);
-    model_.InstalledRevision.Unadvise(&target_);
-    observing_ = false;
-}
+void CFirmwarePage::StopObserving() { subscription_.Reset(); }
 
 void CFirmwarePage::OnDestroy() { StopObserving(); }
 

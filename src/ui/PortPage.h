@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "model/Subscription.h"
 #include "ui/PropertyPage.h"
 #include "ui/WindowTarget.h"
 
@@ -38,9 +39,11 @@ private:
     HWND closePort_ = nullptr;
     HWND testCommunications_ = nullptr;
     HWND portList_ = nullptr;
-    bool registered_ = false; // set after the three registrations while shown
     CModelBase& model_;
     IHelpViewer& help_;
     HWND toolTip_ = nullptr;
     CWindowTarget target_;
+    // FirmwareStatus, Port and PortOpen while the page is shown; declared after the target it holds.
+    CSubscription subscription_{&target_};
+    bool registering_ = false; // the first notifications of the registration are being delivered
 };

@@ -19,7 +19,7 @@
 CPortPage::CPortPage(CModelBase& model, IHelpViewer& help)
     : CPropertyPageImpl(IDD_PORT), model_(model), help_(help) {}
 
-CPortPage::~CPortPage() { StopObserving(); }
+CPortPage::~CPortPage() = default;
 
 bool CPortPage::OnInitDialog()
 {
@@ -143,21 +143,17 @@ int CPortPage::ShowBox(uint32_t captionId, const std::wstring& text, uint32_t ic
 
 void CPortPage::StartObserving()
 {
-    if (registered_)
+    if (subscription_.IsActive())
         return;
-    model_.FirmwareStatus.Advise(&target_);
-    model_.Port.Advise(&target_);
-    model_.PortOpen.Advise(&target_);
-    registered_ = true;
+    // The first notifications only fill the controls; the device status waits for a change.
+    registering_ = true;
+    subscription_.Advise(model_.FirmwareStatus);
+    subscription_.Advise(model_.Port);
+    subscription_.Advise(model_.PortOpen);
+    registering_ = false;
 }
 
-void CPortPage::StopObserving()
-{
-    model_.FirmwareStatus.Unadvise(&target_);
-    model_.Port.Unadvise(&target_);
-    model_.PortOpen.Unadvise(&target_);
-    registered_ = false;
-}
+void CPortPage::StopObserving() { subscription_.Reset(); }
 
 void CPortPage::OnDestroy() { StopObserving(); }
 
@@ -179,7 +175,7 @@ bool CPortPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         result = 0;
         return true;
     case WM_MODEL_FIRMWARE_STATUS:
-        if (registered_ && model_.PortOpen.Get() != 0)
+        if (subscription_.IsActive() && !registering_ && model_.PortOpen.Get() != 0)
             ShowDeviceStatus();
         result = 0;
         return true;

@@ -3,6 +3,7 @@
 #include "machines/McuLoaderStateMachine.h"
 #include "model/Format.h"
 #include "model/StatusCodes.h"
+#include "model/Subscription.h"
 #include "platform/LastError.h"
 
 #include <gtest/gtest.h>
@@ -996,11 +997,12 @@ TEST_F(LoaderMachineTest, ReleasedFromItsOwnStatusResetTheMachineGoesOnceItsCall
         ASSERT_NO_FATAL_FAILURE(CreateMachine());
         ReleasingObserver dialogWindow;
         dialogWindow.model = &model;
-        model.StatusReset.Advise(&dialogWindow); // its first notification is not the end
+        CSubscription subscription(&dialogWindow);
+        subscription.Advise(model.StatusReset); // its first notification is not the end
         dialogWindow.messages.clear();
         dialogWindow.machine = machine;
         c.finish();
-        model.StatusReset.Unadvise(&dialogWindow);
+        subscription.Reset();
         ASSERT_EQ(dialogWindow.machine, nullptr) << "the load did not end";
         EXPECT_TRUE(dialogWindow.stillOwnedDuringRelease) << "destroyed while its own call ran";
         EXPECT_EQ(model.LoaderMachine(), nullptr);

@@ -21,6 +21,7 @@
 #include "TempFolder.h"
 #include "model/Model.h"
 #include "model/OsVersion.h"
+#include "model/Subscription.h"
 #include "platform/EventLoop.h"
 #include "ui/FolderBrowser.h"
 
@@ -100,7 +101,7 @@ protected:
     {
         SetFolderBrowser({});
         if (frame_) {
-            Model().FirmwareFolder.Unadvise(&folderChanges_);
+            folderWatch_.Reset();
             frame_.reset();
         }
         PumpMessages();
@@ -127,7 +128,7 @@ protected:
     // Counts the FirmwareFolder notifications from now on.
     void WatchFolder()
     {
-        Model().FirmwareFolder.Advise(&folderChanges_);
+        folderWatch_.Advise(Model().FirmwareFolder);
         folderChanges_.messages.clear();
     }
     // The user clicks into the folder edit and types `text` over its content.
@@ -149,6 +150,8 @@ protected:
     HWND log_ = nullptr;
     HWND edit_ = nullptr;
     RecordingTarget folderChanges_;
+    // WatchFolder's registration; reset before the frame (and its model) goes.
+    CSubscription folderWatch_{&folderChanges_};
 };
 
 TEST_F(FirmwarePageTest, LogBeginsWithNameAndRevisionThenOperatingSystem)
@@ -353,7 +356,7 @@ TEST_F(FirmwarePageTest, TabOrEnterMovesTheFocusOnAndAppliesTheTypedFolder)
         EXPECT_EQ(Model().FirmwareFolder.Get(), c.folder);
         EXPECT_EQ(WindowText(edit_), c.folder);
         EXPECT_EQ(Text(IDC_AVAILABLE_REVISION), c.available);
-        Model().FirmwareFolder.Unadvise(&folderChanges_);
+        folderWatch_.Reset();
     }
 }
 
@@ -407,7 +410,7 @@ TEST_F(FirmwarePageTest, BrowseOpensOnTheCurrentFolderAndStoresAnotherChoice)
         EXPECT_EQ(initial, current);
         EXPECT_EQ(Model().FirmwareFolder.Get(), c.expected);
         EXPECT_EQ(folderChanges_.messages.size(), c.expected == current ? 0u : 1u);
-        Model().FirmwareFolder.Unadvise(&folderChanges_);
+        folderWatch_.Reset();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ResourceIds.h"
 #include "TesterFixture.h"
 #include "app/Help.h"
+#include "model/Subscription.h"
 
 namespace {
 
@@ -99,8 +100,9 @@ protected:
 TEST_F(EditCommandMacrosTest, OpensFilledFromTheModelAndSaveStoresAndNotifiesEveryEntry)
 {
     RecordingTarget observer;
-    Model().CommandCaption.Advise(&observer);
-    Model().CommandText.Advise(&observer);
+    CSubscription watch(&observer);
+    watch.Advise(Model().CommandCaption);
+    watch.Advise(Model().CommandText);
     observer.messages.clear();
     std::wstring firstLabel, thirdLabel, lastText;
     ModalDriver driver([&](HWND editor) {
@@ -141,15 +143,14 @@ TEST_F(EditCommandMacrosTest, OpensFilledFromTheModelAndSaveStoresAndNotifiesEve
     port_->Deliver("OK;");
     PumpMessages();
     EXPECT_EQ(OutputText(), L"BN1;\rOK;");
-    Model().CommandCaption.Unadvise(&observer);
-    Model().CommandText.Unadvise(&observer);
 }
 
 TEST_F(EditCommandMacrosTest, CancelStoresNothingEvenAfterEdits)
 {
     RecordingTarget observer;
-    Model().CommandCaption.Advise(&observer);
-    Model().CommandText.Advise(&observer);
+    CSubscription watch(&observer);
+    watch.Advise(Model().CommandCaption);
+    watch.Advise(Model().CommandText);
     observer.messages.clear();
     CEditCommandMacrosDlg editor(Model(), help_);
     POINT editorCentre{}, frameCentre{};
@@ -172,8 +173,6 @@ TEST_F(EditCommandMacrosTest, CancelStoresNothingEvenAfterEdits)
     EXPECT_EQ(Model().CommandText.Get(0), L"T1;");
     EXPECT_TRUE(observer.messages.empty());
     EXPECT_EQ(WindowText(Control(IDC_MACRO_FIRST)), L"Macro 1");
-    Model().CommandCaption.Unadvise(&observer);
-    Model().CommandText.Unadvise(&observer);
 }
 
 TEST_F(EditCommandMacrosTest, SaveEndsWithOneAndTheEditorNoLongerObserves)
