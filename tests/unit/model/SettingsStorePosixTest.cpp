@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <optional>
@@ -21,6 +20,7 @@
 
 #include "FakeSerialPort.h"
 #include "FakeTimerHost.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,31 +53,6 @@ uint32_t SetDword(ISettingsStore& store, const std::wstring& name, uint32_t valu
 {
     return WriteDwordValue(&store, name, value);
 }
-
-// Sets an environment variable for the life of the object and restores it afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SettingsStorePosixTest, MissingFileReadsAsEmptyAndTheFirstWriteCreatesFoldersAndFile)
 {
@@ -240,8 +215,8 @@ TEST(SettingsStorePosixTest, ApplicationSettingsLiveInTheUsersConfigurationFolde
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        ScopedEnvironment config("XDG_CONFIG_HOME", c.xdg ? c.xdg->c_str() : nullptr);
-        ScopedEnvironment home("HOME", c.home.c_str());
+        ScopedEnvironment config("XDG_CONFIG_HOME", c.xdg);
+        ScopedEnvironment home("HOME", c.home);
         auto store = OpenApplicationSettings();
         ASSERT_TRUE(store);
         ASSERT_EQ(SetDword(*store, L"Trace", 1), 0u);
@@ -290,8 +265,8 @@ TEST(SettingsStorePosixTest, TheProgramsModelUsesTheRealParts)
 {
     TempFolder temp;
     const std::string root = ToUtf8(temp.Path());
-    ScopedEnvironment config("XDG_CONFIG_HOME", (root + "/config").c_str());
-    ScopedEnvironment data("XDG_DATA_HOME", (root + "/data").c_str());
+    ScopedEnvironment config("XDG_CONFIG_HOME", root + "/config");
+    ScopedEnvironment data("XDG_DATA_HOME", root + "/data");
     FakeTimerHost timers;
     CModel model(timers);
     ASSERT_NE(model.ContactMachine(), nullptr);
