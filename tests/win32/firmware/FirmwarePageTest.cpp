@@ -1,4 +1,6 @@
 // The Firmware page inside the main frame: folder choice, installed and available revisions, the activity log.
+// Past 500 lines because every case drives the one fixture (the page in a real frame over a fake port and a
+// temporary firmware folder) and its helpers; split, each part would carry a copy of them.
 #include "app/MainFrame.h"
 
 #include <commctrl.h>
