@@ -108,6 +108,30 @@ TEST(SettingsStorePosixTest, ValuesComeBackWithTheirTypesThroughAFreshStore)
     EXPECT_EQ(size, 4u);
 }
 
+// A Linux device or folder name need not be UTF-8: its bytes survive the file, written in the hex
+// form since the quoted form takes valid text only, and other texts stay quoted.
+TEST(SettingsStorePosixTest, NamesThatAreNotUtf8SurviveTheFileByteForByte)
+{
+    TempFolder temp;
+    const std::wstring path = temp.Join(L"s.conf");
+    const std::string portBytes = "/dev/tty\xE9\xFF";
+    {
+        auto store = OpenSettingsAt(path);
+        ASSERT_EQ(WriteTextValue(store.get(), L"Port", FromUtf8(portBytes)), 0u);
+        ASSERT_EQ(WriteTextValue(store.get(), L"FirmwareFolder", L"/home/u/\u00E9t\u00E9"), 0u);
+    }
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\"Port\"=hex(1):2f,00,64,00,65,00,76,00,2f,00,74,00,74,00,79,00,e9,dc,ff,dc,00,00\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"FirmwareFolder\"=\"/home/u/\xC3\xA9t\xC3\xA9\"\n"), std::string::npos) << text;
+
+    auto store = OpenSettingsAt(path);
+    std::wstring port;
+    ASSERT_EQ(ReadTextValue(store.get(), L"Port", port), 0u);
+    EXPECT_EQ(ToUtf8(port), portBytes);
+}
+
 TEST(SettingsStorePosixTest, WritesReplaceTheFileAtomicallyAndLeaveNoTemporaryFile)
 {
     TempFolder temp;
