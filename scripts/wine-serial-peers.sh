@@ -19,32 +19,16 @@ usage() {
 
 PEER_PORTS="com7 com8 com9 com10"
 
+# The peers' start and stop, shared with the Wine test scripts.
+. "$(dirname "$0")/../tests/win32/simulator-ports.sh"
+
 stop_peers() {
     state=$1 prefix=$2
     for name in socat sim hangup; do
-        if [ -f "$state/$name.pid" ]; then
-            kill "$(cat "$state/$name.pid")" 2>/dev/null
-            rm -f "$state/$name.pid"
-        fi
+        stop_peer "$state" "$name"
     done
     for port in $PEER_PORTS; do
-        # Only links to pseudo-terminals are ours to remove.
-        case "$(readlink "$prefix/dosdevices/$port" 2>/dev/null)" in
-            /dev/pts/*) rm -f "$prefix/dosdevices/$port" ;;
-        esac
-    done
-}
-
-# Waits up to 5 s for the link that a peer creates to its pseudo-terminal.
-wait_for_link() {
-    tries=0
-    while [ ! -L "$1" ] || [ ! -e "$1" ]; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 100 ]; then
-            echo "$0: no pseudo-terminal appeared at $1" >&2
-            return 1
-        fi
-        sleep 0.05
+        unlink_port "$prefix" "$port"
     done
 }
 
@@ -62,24 +46,17 @@ start_peers() {
         >"$state/ports.reg"
     (cd "$state" && "$winerun" wine regedit /S ports.reg) </dev/null >/dev/null 2>&1
 
-    # Every peer's descriptors go to files, so that nothing keeps the caller's output open.
-    socat pty,raw,echo=0,link="$state/pair-a" pty,raw,echo=0,link="$state/pair-b" \
-        </dev/null >"$state/socat.log" 2>&1 &
-    echo $! >"$state/socat.pid"
-    "$simulator" --linger-ms 0 --link "$state/sim" </dev/null >"$state/sim.out" 2>"$state/sim.log" &
-    echo $! >"$state/sim.pid"
-    "$simulator" --silent --hangup-after-ms 300 --linger-ms 0 --link "$state/hangup" \
-        </dev/null >"$state/hangup.out" 2>"$state/hangup.log" &
-    echo $! >"$state/hangup.pid"
+    start_peer "$state" socat socat pty,raw,echo=0,link="$state/pair-a" pty,raw,echo=0,link="$state/pair-b"
+    start_peer "$state" sim "$simulator" --linger-ms 0 --link "$state/sim"
+    start_peer "$state" hangup "$simulator" --silent --hangup-after-ms 300 --linger-ms 0 --link "$state/hangup"
 
     for link in pair-a pair-b sim hangup; do
         wait_for_link "$state/$link" || return 1
     done
-    mkdir -p "$prefix/dosdevices"
-    ln -sfn "$(readlink -f "$state/pair-a")" "$prefix/dosdevices/com7" &&
-        ln -sfn "$(readlink -f "$state/pair-b")" "$prefix/dosdevices/com8" &&
-        ln -sfn "$(readlink -f "$state/sim")" "$prefix/dosdevices/com9" &&
-        ln -sfn "$(readlink -f "$state/hangup")" "$prefix/dosdevices/com10"
+    link_port "$prefix" com7 "$state/pair-a" &&
+        link_port "$prefix" com8 "$state/pair-b" &&
+        link_port "$prefix" com9 "$state/sim" &&
+        link_port "$prefix" com10 "$state/hangup"
 }
 
 case "${1:-}" in

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "ui/HelpViewer.h"
+
 // The executable's own path with its extension replaced by ".chm".
 std::wstring HelpFilePath();
 
@@ -16,3 +18,9 @@ bool ShowHelpTopic(HWND owner, const wchar_t* topic);
 
 // Closes every help window the program opened (before the program ends).
 void CloseAllHelp();
+
+// The viewer the main frame gives its pages and dialogs: HTML Help on the help file above.
+class CHtmlHelpViewer final : public IHelpViewer {
+public:
+    bool ShowTopic(HWND owner, const wchar_t* topic) override { return ShowHelpTopic(owner, topic); }
+};

@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include "app/FrameStatusBar.h"
+#include "app/Help.h"
 #include "app/PaneFocus.h"
 #include "app/TabView.h"
+#include "model/Subscription.h"
 #include "ui/FileVersionInfo.h"
 #include "ui/MessageLoop.h"
 #include "ui/WindowTarget.h"
@@ -64,14 +66,16 @@ private:
     bool quitOnDestroy_;
     HWND window_ = nullptr;
     CWindowTarget target_;
+    // The five model values from creation to destruction; declared after the model and the target.
+    CSubscription subscription_{&target_};
     CFrameStatusBar statusBar_;
+    CHtmlHelpViewer help_; // the pages' help; declared before the tab view, which holds it
     CTabView tabView_;
     CPaneFocus paneFocus_;
     std::unique_ptr<CReleaseInfoDlg> releaseNotes_; // the Release Notes window, or none
     HACCEL accelerators_ = nullptr;
     SIZE defaultSize_{};
     bool firstShowDone_ = false;
-    IMessageTarget* observer_ = nullptr; // the target registered with the model, or null
     bool filterRegistered_ = false;
     bool ignoreStatusReset_ = false;
     // The title's first part, read once from the executable's version block.

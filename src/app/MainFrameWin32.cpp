@@ -44,7 +44,7 @@ bool RegisterFrameClass(WNDPROC procedure)
 } // namespace
 
 CMainFrame::CMainFrame(std::unique_ptr<CModelBase> model, CMessageLoop* loop, bool quitOnDestroy)
-    : model_(std::move(model)), loop_(loop), quitOnDestroy_(quitOnDestroy), tabView_(*model_), paneFocus_(tabView_)
+    : model_(std::move(model)), loop_(loop), quitOnDestroy_(quitOnDestroy), tabView_(*model_, help_), paneFocus_(tabView_)
 {
     // The serial port, whose message window the frame is, lets the loop look out for its answers.
     if (loop_)
@@ -223,28 +223,17 @@ bool CMainFrame::OnCreate()
 
 void CMainFrame::Observe()
 {
-    observer_ = &target_;
-    model_->FirmwareStatus.Advise(observer_);
+    subscription_.Advise(model_->FirmwareStatus);
     // StatusReset has no value: its registration must not say "Ready" over the status just shown.
     ignoreStatusReset_ = true;
-    model_->StatusReset.Advise(observer_);
+    subscription_.Advise(model_->StatusReset);
     ignoreStatusReset_ = false;
-    model_->SerialNumber.Advise(observer_);
-    model_->Port.Advise(observer_);
-    model_->PortSpeed.Advise(observer_);
+    subscription_.Advise(model_->SerialNumber);
+    subscription_.Advise(model_->Port);
+    subscription_.Advise(model_->PortSpeed);
 }
 
-void CMainFrame::StopObserving()
-{
-    if (!observer_)
-        return;
-    model_->FirmwareStatus.Unadvise(observer_);
-    model_->StatusReset.Unadvise(observer_);
-    model_->SerialNumber.Unadvise(observer_);
-    model_->Port.Unadvise(observer_);
-    model_->PortSpeed.Unadvise(observer_);
-    observer_ = nullptr;
-}
+void CMainFrame::StopObserving() { subscription_.Reset(); }
 
 void CMainFrame::OnDestroy()
 {

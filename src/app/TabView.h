@@ -9,6 +9,7 @@
 
 class CModelBase;
 class CPropertyPageImpl;
+class IHelpViewer;
 
 // Pages in order: 0 Port, 1 Firmware (the log page), 2 Command Tester. The sheet has no Apply
 // button; its own buttons are hidden and disabled, its tab control enlarged, and sheet, tab control
@@ -18,7 +19,8 @@ public:
     static constexpr int PageCount = 3;
     static constexpr int LogPageIndex = 1;
 
-    explicit CTabView(CModelBase& model);
+    // The pages show their help through `help`, which outlives the tab view.
+    CTabView(CModelBase& model, IHelpViewer& help);
     ~CTabView();
     CTabView(const CTabView&) = delete;
     CTabView& operator=(const CTabView&) = delete;
@@ -54,6 +56,7 @@ private:
     void AfterPageChange(HWND page);
 
     CModelBase& model_;
+    IHelpViewer& help_;
     std::vector<std::unique_ptr<CPropertyPageImpl>> pages_;
     HWND sheet_ = nullptr;
     HWND tab_ = nullptr;

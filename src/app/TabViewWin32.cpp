@@ -39,22 +39,22 @@ void MakeChildStyle(DWORD& style, DWORD& exStyle)
     exStyle |= WS_EX_CONTROLPARENT;
 }
 
-std::unique_ptr<CPropertyPageImpl> MakePage(UINT templateId, CModelBase& model)
+std::unique_ptr<CPropertyPageImpl> MakePage(UINT templateId, CModelBase& model, IHelpViewer& help)
 {
     switch (templateId) {
     case IDD_PORT:
-        return std::make_unique<CPortPage>(model);
+        return std::make_unique<CPortPage>(model, help);
     case IDD_FIRMWARE:
-        return std::make_unique<CFirmwarePage>(model);
+        return std::make_unique<CFirmwarePage>(model, help);
     case IDD_COMMAND_TESTER:
-        return std::make_unique<CCommandTesterPage>(model);
+        return std::make_unique<CCommandTesterPage>(model, help);
     default: {
         std::vector<LayoutRule> rules{{IDC_EDIT_MACROS, LayoutMoveX}, {IDC_CLEAR_OUTPUT, LayoutMoveX},
                                       {IDC_COMMAND_BOX, LayoutGrowX}, {IDC_COMMAND_LABEL, LayoutGrowX},
                                       {IDC_OUTPUT, LayoutGrowX | LayoutGrowY}};
         for (int i = 0; i < 16; ++i)
             rules.push_back({IDC_MACRO_FIRST + i, LayoutGrowX, static_cast<unsigned>(i % 4), 4});
-        return std::make_unique<CTemplatePage>(IDD_COMMAND_TESTER, std::move(rules), L"CommandTester.htm",
+        return std::make_unique<CTemplatePage>(IDD_COMMAND_TESTER, std::move(rules), help, L"CommandTester.htm",
                                                IDC_OUTPUT);
     }
     }
@@ -62,10 +62,10 @@ std::unique_ptr<CPropertyPageImpl> MakePage(UINT templateId, CModelBase& model)
 
 } // namespace
 
-CTabView::CTabView(CModelBase& model) : model_(model)
+CTabView::CTabView(CModelBase& model, IHelpViewer& help) : model_(model), help_(help)
 {
     for (UINT id : {IDD_PORT, IDD_FIRMWARE, IDD_COMMAND_TESTER})
-        pages_.push_back(MakePage(id, model_));
+        pages_.push_back(MakePage(id, model_, help_));
 }
 
 CTabView::~CTabView() { Destroy(); }

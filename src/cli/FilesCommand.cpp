@@ -16,11 +16,9 @@
 #include "platform/EventLoop.h"
 #include "platform/LastError.h"
 #include "serial/SerialPort.h"
+#include "ui/FirmwarePageRules.h"
 
 namespace {
-
-// "%02u.%02u" of the revision, as the pages show an available revision.
-std::wstring RevisionText(unsigned revision) { return Format(L"%02u.%02u", revision / 100, revision % 100); }
 
 // The FirmwareFolder setting as the program sees it after loading (the default folder when empty).
 bool LoadFirmwareFolder(const CliContext& context, std::wstring& folder)
@@ -72,7 +70,7 @@ int RunFilesCommand(const CliContext& context, const std::vector<std::wstring>& 
     WriteLine(stdout, Format(StringId{IDS_CLI_FILES_FOLDER}, folder));
     if (files.HasFirmwareFile()) {
         const CRevisionedFileName& firmware = files.GetFirmwareFile();
-        WriteLine(stdout, Format(StringId{IDS_CLI_FILES_FIRMWARE}, std::wstring(firmware.GetFileName()), RevisionText(firmware.GetRevision())));
+        WriteLine(stdout, Format(StringId{IDS_CLI_FILES_FIRMWARE}, std::wstring(firmware.GetFileName()), AvailableRevisionText(firmware)));
     } else {
         WriteLine(stdout, LoadStringResource(IDS_CLI_FILES_NO_FIRMWARE));
     }

@@ -18,6 +18,7 @@
 #include "model/Format.h"
 #include "model/StatusCodes.h"
 #include "model/StringTable.h"
+#include "model/Subscription.h"
 #include "platform/LastError.h"
 #include "serial/SerialPort.h"
 #include "ui/FirmwarePageRules.h"
@@ -232,9 +233,10 @@ int CLoadSession::Load(const CRevisionedFileName& file, const std::wstring& fold
         const uint32_t code = GetLastErrorCode();
         PrintLine(Format(StringId{IDS_ERROR_CODE}, code, ErrorText(code)));
     } else {
-        model_.ProgressMaximum.Advise(&dialog_);
-        model_.ProgressPosition.Advise(&dialog_);
-        model_.StatusReset.Advise(&dialog_);
+        CSubscription progress(&dialog_);
+        progress.Advise(model_.ProgressMaximum);
+        progress.Advise(model_.ProgressPosition);
+        progress.Advise(model_.StatusReset);
         loadStarted_ = true;
         barActive_ = true;
         if (recover)
@@ -245,9 +247,7 @@ int CLoadSession::Load(const CRevisionedFileName& file, const std::wstring& fold
             loop_.Run();
         barActive_ = false;
         console_.Clear();
-        model_.StatusReset.Unadvise(&dialog_);
-        model_.ProgressPosition.Unadvise(&dialog_);
-        model_.ProgressMaximum.Unadvise(&dialog_);
+        progress.Reset();
         if (!finished_)
             return CLI_EXIT_ABANDONED; // the machine is released and the port closed on the way out
         // A loader that answered the fill bytes shows as "Loading" (0xFFFE) whatever came after;

@@ -5,11 +5,11 @@
 
 #include "firmware/RevisionedFileName.h"
 #include "model/Format.h"
+#include "model/RevisionText.h"
 #include "model/StatusCodes.h"
 #include "model/StringTable.h"
 #include "platform/LastError.h"
 #include "platform/MessageTarget.h"
-#include "ui/FrameRules.h"
 
 namespace {
 

@@ -2,27 +2,14 @@
 #include "model/ActivityLog.h"
 
 #include "model/Format.h"
-
-namespace {
-std::tm LocalNow()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
-}
-} // namespace
+#include "platform/LocalTime.h"
 
 std::wstring TimeStamp(const std::tm& localTime)
 {
     return Format(L"%02u:%02u:%02u ", localTime.tm_hour, localTime.tm_min, localTime.tm_sec);
 }
 
-std::wstring TimeStamp() { return TimeStamp(LocalNow()); }
+std::wstring TimeStamp() { return TimeStamp(LocalTimeNow()); }
 
 void AppendLine(ILogView& log, std::wstring_view line)
 {
@@ -46,4 +33,4 @@ void AppendLogLine(ILogView& log, std::wstring_view text, const std::tm& localTi
     AppendLine(log, line);
 }
 
-void AppendLogLine(ILogView& log, std::wstring_view text) { AppendLogLine(log, text, LocalNow()); }
+void AppendLogLine(ILogView& log, std::wstring_view text) { AppendLogLine(log, text, LocalTimeNow()); }

@@ -1,4 +1,4 @@
-// The text form of the settings file: sections of typed values, kept line by line.
+// The settings file as a document: sections of typed values, kept line by line.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-// The file reads like a registry export:
-//     "Port"="/dev/ttyUSB0"          REG_SZ, UTF-8, with \\ and \" escaped
-//     "Trace"=dword:00000001         REG_DWORD
-//     "X"=hex(2):41,00,00,00         any other type N, or a text the quoted form cannot carry
-//     @=...                          the key's unnamed value
+#include "model/SettingsValueSyntax.h"
+
+// The file reads like a registry export (the forms are in SettingsValueSyntax.h):
+//     "Port"="/dev/ttyUSB0"
+//     "Trace"=dword:00000001
 //     [Window]                       the values after it belong to the subkey "Window"
 // Values before the first section belong to the key itself (section ""). Subkeys of subkeys are
 // written "[Window\Sub]". Names of values and sections are compared without regard to ASCII case;
@@ -22,11 +22,7 @@
 // every line with LF; lines read with CR LF keep their CR.
 class CSettingsFile {
 public:
-    struct Value {
-        uint32_t type = 0;
-        std::vector<uint8_t> data;
-        bool operator==(const Value&) const = default;
-    };
+    using Value = SettingsValue;
     struct Entry {
         std::wstring section;
         std::wstring name;
@@ -50,9 +46,6 @@ public:
     // The number of kept lines that are not sections or values (comments, blanks, damaged lines).
     size_t OtherLineCount() const;
 
-    static bool IsValidName(std::wstring_view name);
-    static bool IsValidSection(std::wstring_view section);
-
 private:
     enum class Kind { Other, Section, Value };
     struct Line {
@@ -64,7 +57,6 @@ private:
     };
 
     static Line ParseLine(std::string_view text, const std::wstring& section);
-    static std::string FormatValueLine(std::wstring_view name, const Value& value);
     size_t InsertionPoint(std::wstring_view section, bool& found) const;
 
     std::vector<Line> lines_;

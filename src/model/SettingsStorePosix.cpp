@@ -237,7 +237,7 @@ public:
     {
         key.reset();
         const std::wstring section = section_.empty() ? name : section_ + L"\\" + name;
-        if (name.empty() || !CSettingsFile::IsValidSection(section))
+        if (name.empty() || !IsValidSettingsSection(section))
             return ERROR_CODE_INVALID_PARAMETER;
         // A created section appears in the file with its first value.
         if (!create) {

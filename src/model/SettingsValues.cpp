@@ -6,6 +6,7 @@
 
 #include "model/SettingsStore.h"
 #include "platform/LastError.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
@@ -17,48 +18,16 @@ constexpr uint32_t kTextReadLimitBytes = 2u * 1024u * 1024u;
 
 std::string TextToRegistryBytes(const std::wstring& text)
 {
-    std::string bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    auto put = [&bytes](uint32_t unit) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>((unit >> 8) & 0xFF));
-    };
-    for (wchar_t c : text) {
-        const uint32_t code = static_cast<uint32_t>(c);
-        if (code >= 0x10000 && code <= 0x10FFFF) {
-            // wchar_t is 32-bit here: write the UTF-16 surrogate pair.
-            const uint32_t v = code - 0x10000;
-            put(0xD800 + (v >> 10));
-            put(0xDC00 + (v & 0x3FF));
-        } else {
-            put(code > 0x10FFFF ? 0xFFFD : code);
-        }
-    }
-    put(0);
-    return bytes;
+    return ToUtf16Le(text) + std::string(2, '\0');
 }
 
 std::wstring RegistryBytesToText(const uint8_t* data, size_t size)
 {
-    std::wstring text;
-    const size_t units = size / 2;
-    text.reserve(units);
-    for (size_t i = 0; i < units; ++i) {
-        uint32_t unit = data[2 * i] | (static_cast<uint32_t>(data[2 * i + 1]) << 8);
-        if (unit == 0)
-            break;
-        if constexpr (sizeof(wchar_t) == 4) {
-            if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-                const uint32_t low = data[2 * i + 2] | (static_cast<uint32_t>(data[2 * i + 3]) << 8);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                    ++i;
-                }
-            }
-        }
-        text.push_back(static_cast<wchar_t>(unit));
-    }
-    return text;
+    // The text ends at its first zero character, whatever follows it.
+    size_t units = 0;
+    while (units < size / 2 && (data[2 * units] != 0 || data[2 * units + 1] != 0))
+        ++units;
+    return FromUtf16Le(std::string_view(reinterpret_cast<const char*>(data), units * 2));
 }
 
 uint32_t ReadDwordValue(ISettingsStore* key, const std::wstring& name, uint32_t& value)

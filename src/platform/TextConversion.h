@@ -1,4 +1,4 @@
-// Conversions between the core's wide text and UTF-8 bytes, lossless for file names.
+// Conversions between the core's wide text, UTF-8 and UTF-16 bytes: lossless for file names, strict for stored text.
 #pragma once
 #include <string>
 #include <string_view>
@@ -17,3 +17,18 @@ std::wstring FromUtf8(std::string_view bytes);
 // Valid UTF-8 for a console or a log: every unpaired surrogate, a kept byte included, is shown
 // as U+FFFD.
 std::string ToDisplayUtf8(std::wstring_view text);
+
+// Strict conversions, for text a file stores and a person may have edited: input that is not
+// valid (a byte sequence that is not UTF-8, an overlong form, an encoded surrogate, anything above
+// U+10FFFF, an unpaired surrogate in wide text or UTF-16) makes them answer false and leave `out`
+// empty; nothing is replaced.
+bool StrictFromUtf8(std::string_view bytes, std::wstring& out);
+bool StrictToUtf8(std::wstring_view text, std::string& out);
+
+// UTF-16 little-endian bytes, as the registry keeps text; no terminating zero is added or
+// expected. ToUtf16Le and FromUtf16Le keep an unpaired surrogate as it is (the registry does,
+// and a kept file-name byte must survive the store); FromUtf16Le ignores an odd last byte.
+std::string ToUtf16Le(std::wstring_view text);
+std::wstring FromUtf16Le(std::string_view bytes);
+// False on an odd byte count or an unpaired surrogate.
+bool StrictFromUtf16Le(std::string_view bytes, std::wstring& out);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include "model/Subscription.h"
 #include "ui/CommandTesterRules.h"
 #include "ui/DialogLayout.h"
 #include "ui/GdiFont.h"
@@ -14,6 +15,7 @@
 #include "ui/WindowTarget.h"
 
 class CModelBase;
+class IHelpViewer;
 
 // Observes CommandCaption and FirmwareStatus while shown; its controls are enabled exactly while
 // something answers on the port (FirmwareStatus non-zero). The main frame hands it WM_COMM_EVENT
@@ -21,7 +23,8 @@ class CModelBase;
 // the page.
 class CCommandTesterPage : public CPropertyPageImpl, private ICommandOutput {
 public:
-    explicit CCommandTesterPage(CModelBase& model);
+    // `help` shows the page's help topic; it outlives the page.
+    CCommandTesterPage(CModelBase& model, IHelpViewer& help);
     ~CCommandTesterPage() override;
 
     // Sends the text unchanged and shows it in the output; afterwards the keyboard focus goes to
@@ -51,6 +54,7 @@ private:
                                            DWORD_PTR data);
 
     CModelBase& model_;
+    IHelpViewer& help_;
     CGdiFont font_;
     CHARFORMAT2W sentFormat_{};
     CHARFORMAT2W receivedFormat_{};
@@ -58,7 +62,8 @@ private:
     CRichEditCtrlContext output_;
     HWND toolTip_ = nullptr;
     HWND focusTarget_ = nullptr;
-    bool observing_ = false;
     CWindowTarget target_;
+    // CommandCaption and FirmwareStatus while the page is shown; declared after the target it holds.
+    CSubscription subscription_{&target_};
     CDialogLayout layout_;
 };

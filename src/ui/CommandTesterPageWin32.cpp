@@ -5,10 +5,10 @@
 #include <commctrl.h>
 
 #include "ResourceIds.h"
-#include "app/Help.h"
 #include "model/Model.h"
 #include "model/StringTable.h"
 #include "ui/EditCommandMacrosDlg.h"
+#include "ui/HelpViewer.h"
 
 namespace {
 
@@ -30,9 +30,10 @@ CHARFORMAT2W ColourFormat(uint32_t colour)
 
 } // namespace
 
-CCommandTesterPage::CCommandTesterPage(CModelBase& model) : CPropertyPageImpl(IDD_COMMAND_TESTER), model_(model) {}
+CCommandTesterPage::CCommandTesterPage(CModelBase& model, IHelpViewer& help)
+    : CPropertyPageImpl(IDD_COMMAND_TESTER), model_(model), help_(help) {}
 
-CCommandTesterPage::~CCommandTesterPage() { StopObserving(); }
+CCommandTesterPage::~CCommandTesterPage() = default;
 
 bool CCommandTesterPage::OnInitDialog()
 {
@@ -133,7 +134,7 @@ void CCommandTesterPage::ClearOutput()
 
 void CCommandTesterPage::RunMacroEditor()
 {
-    CEditCommandMacrosDlg editor(model_);
+    CEditCommandMacrosDlg editor(model_, help_);
     editor.DoModal(Handle());
 }
 
@@ -196,19 +197,13 @@ void CCommandTesterPage::EnableControls(bool enable)
 
 void CCommandTesterPage::StartObserving()
 {
-    if (observing_)
+    if (subscription_.IsActive())
         return;
-    observing_ = true;
-    model_.CommandCaption.Advise(&target_);
-    model_.FirmwareStatus.Advise(&target_);
+    subscription_.Advise(model_.CommandCaption);
+    subscription_.Advise(model_.FirmwareStatus);
 }
 
-void CCommandTesterPage::StopObserving()
-{
-    model_.CommandCaption.Unadvise(&target_);
-    model_.FirmwareStatus.Unadvise(&target_);
-    observing_ = false;
-}
+void CCommandTesterPage::StopObserving() { subscription_.Reset(); }
 
 void CCommandTesterPage::OnDestroy()
 {
@@ -250,7 +245,7 @@ bool CCommandTesterPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, L
         result = 0;
         return true;
     case WM_HELP:
-        ShowHelpTopic(Handle(), L"CommandTester.htm");
+        help_.ShowTopic(Handle(), L"CommandTester.htm");
         result = TRUE;
         return true;
     default:

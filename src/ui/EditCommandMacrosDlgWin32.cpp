@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ResourceIds.h"
-#include "app/Help.h"
 #include "model/Model.h"
 #include "ui/CommandTesterRules.h"
+#include "ui/HelpViewer.h"
 
 namespace {
 
@@ -26,9 +26,10 @@ std::wstring ItemText(HWND dialog, int id)
 
 } // namespace
 
-CEditCommandMacrosDlg::CEditCommandMacrosDlg(CModelBase& model) : CDialogImpl(IDD_EDIT_MACROS), model_(model) {}
+CEditCommandMacrosDlg::CEditCommandMacrosDlg(CModelBase& model, IHelpViewer& help)
+    : CDialogImpl(IDD_EDIT_MACROS), model_(model), help_(help) {}
 
-CEditCommandMacrosDlg::~CEditCommandMacrosDlg() { StopObserving(); }
+CEditCommandMacrosDlg::~CEditCommandMacrosDlg() = default;
 
 bool CEditCommandMacrosDlg::OnInitDialog()
 {
@@ -40,15 +41,11 @@ bool CEditCommandMacrosDlg::OnInitDialog()
 
 void CEditCommandMacrosDlg::StartObserving()
 {
-    model_.CommandCaption.Advise(&target_);
-    model_.CommandText.Advise(&target_);
+    subscription_.Advise(model_.CommandCaption);
+    subscription_.Advise(model_.CommandText);
 }
 
-void CEditCommandMacrosDlg::StopObserving()
-{
-    model_.CommandCaption.Unadvise(&target_);
-    model_.CommandText.Unadvise(&target_);
-}
+void CEditCommandMacrosDlg::StopObserving() { subscription_.Reset(); }
 
 void CEditCommandMacrosDlg::Save()
 {
@@ -75,7 +72,7 @@ bool CEditCommandMacrosDlg::OnCommand(int id, int code, HWND)
         return true;
     case IDC_MACRO_HELP:
         if (code == BN_CLICKED)
-            ShowHelpTopic(Handle(), L"CommandTester.htm#MacroEditor");
+            help_.ShowTopic(Handle(), L"CommandTester.htm#MacroEditor");
         return true;
     default:
         return false;
@@ -114,7 +111,7 @@ bool CEditCommandMacrosDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
         result = 0;
         return true;
     case WM_HELP:
-        ShowHelpTopic(Handle(), L"CommandTester.htm#MacroEditor");
+        help_.ShowTopic(Handle(), L"CommandTester.htm#MacroEditor");
         result = TRUE;
         return true;
     default:

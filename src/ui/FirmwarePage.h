@@ -5,12 +5,14 @@
 
 #include "firmware/FirmwareFiles.h"
 #include "model/Reporting.h"
+#include "model/Subscription.h"
 #include "ui/DialogLayout.h"
-#include "ui/PropertyPage.h"
 #include "ui/LogControl.h"
+#include "ui/PropertyPage.h"
 #include "ui/WindowTarget.h"
 
 class CModelBase;
+class IHelpViewer;
 
 // Registered with FirmwareFolder, FirmwareStatus and InstalledRevision exactly while shown. Every
 // scan of the folder (UpdateAvailable) shows the available revision; lines the main frame
@@ -22,7 +24,8 @@ class CFirmwarePage : public CPropertyPageImpl,
                       public CDisplayStatusClient<CFirmwarePage>,
                       public CPopupErrorClient<CFirmwarePage> {
 public:
-    explicit CFirmwarePage(CModelBase& model);
+    // `help` shows the page's help topic; it outlives the page.
+    CFirmwarePage(CModelBase& model, IHelpViewer& help);
     ~CFirmwarePage() override;
 
     // The page's window as the reporting mix-ins see it (report lines go to its top-level window).
@@ -60,6 +63,7 @@ private:
                                           DWORD_PTR data);
 
     CModelBase& model_;
+    IHelpViewer& help_;
     CFirmwareFiles files_;
     HWND browse_ = nullptr;
     HWND checkRevision_ = nullptr;
@@ -69,10 +73,12 @@ private:
     HWND folderEdit_ = nullptr;
     bool folderEditChanged_ = false; // set by any change of the edit's text, cleared when it gains focus
     HWND toolTip_ = nullptr;
-    bool observing_ = false;  // registered with the three model values
     bool registering_ = false; // the first notifications of the registration are being delivered
     bool showPending_ = false; // the scan after showing the page is posted and not yet done
     CWindowTarget target_;
+    // FirmwareFolder, FirmwareStatus and InstalledRevision while the page is shown; declared after
+    // the target it holds.
+    CSubscription subscription_{&target_};
     CDialogLayout layout_;
     CLogControl log_;
 };

@@ -8,7 +8,7 @@
 
 class CRevisionedFileName;
 
-// The installed revision (InstalledRevision) is shown with RevisionText (ui/FrameRules.h).
+// The installed revision (InstalledRevision) is shown with RevisionText (model/RevisionText.h).
 // The available revision: "Missing" when the folder holds no firmware file, otherwise "%02u.%02u"
 // of revision / 100 and revision % 100 (no special values: a file's revision 0 shows 00.00).
 std::wstring AvailableRevisionText(const CRevisionedFileName& firmwareFile);

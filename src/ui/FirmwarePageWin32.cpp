@@ -6,19 +6,19 @@
 #include <richedit.h>
 
 #include "ResourceIds.h"
-#include "app/Help.h"
 #include "machines/ContactOutcome.h"
 #include "machines/StateMachine.h"
 #include "model/ActivityLog.h"
 #include "model/Model.h"
 #include "model/OsVersion.h"
+#include "model/RevisionText.h"
 #include "model/StringTable.h"
 #include "ui/FileVersionInfo.h"
 #include "ui/FirmwarePageRules.h"
 #include "ui/FolderBrowser.h"
-#include "ui/FrameRules.h"
 #include "ui/FtpDlg.h"
 #include "ui/LoaderDlg.h"
+#include "ui/HelpViewer.h"
 
 namespace {
 
@@ -36,9 +36,10 @@ bool IsFolderEditNavigationKey(WPARAM key) { return key == VK_TAB || key == VK_R
 
 } // namespace
 
-CFirmwarePage::CFirmwarePage(CModelBase& model) : CPropertyPageImpl(IDD_FIRMWARE), model_(model), files_(&model) {}
+CFirmwarePage::CFirmwarePage(CModelBase& model, IHelpViewer& help)
+    : CPropertyPageImpl(IDD_FIRMWARE), model_(model), help_(help), files_(&model) {}
 
-CFirmwarePage::~CFirmwarePage() { StopObserving(); }
+CFirmwarePage::~CFirmwarePage() = default;
 
 bool CFirmwarePage::OnInitDialog()
 {
@@ -271,15 +272,14 @@ void CFirmwarePage::TestCommunications()
 
 void CFirmwarePage::OnShown()
 {
-    if (observing_)
+    if (subscription_.IsActive())
         return;
     // The first notifications only fill the controls; the folder is scanned once afterwards.
     registering_ = true;
-    model_.FirmwareFolder.Advise(&target_);
-    model_.FirmwareStatus.Advise(&target_);
-    model_.InstalledRevision.Advise(&target_);
+    subscription_.Advise(model_.FirmwareFolder);
+    subscription_.Advise(model_.FirmwareStatus);
+    subscription_.Advise(model_.InstalledRevision);
     registering_ = false;
-    observing_ = true;
     // The sheet makes the page its current one only after showing it, and the main frame forwards
     // report lines only to the current page: the scan and the revision query, which report, wait
     // until then.
@@ -290,20 +290,14 @@ void CFirmwarePage::OnShown()
 void CFirmwarePage::OnShownAndCurrent()
 {
     showPending_ = false;
-    if (!observing_)
+    if (!subscription_.IsActive())
         return;
     UpdateAvailable(model_.FrameReady.Get() != 0);
     if (model_.PortOpen.Get() != 0)
         TestCommunications();
 }
 
-void CFirmwarePage::StopObserving()
-{
-    model_.FirmwareFolder.Unadvise(&target_);
-    model_.FirmwareStatus.Unadvise(&target_);
-    model_.InstalledRevision.Unadvise(&target_);
-    observing_ = false;
-}
+void CFirmwarePage::StopObserving() { subscription_.Reset(); }
 
 void CFirmwarePage::OnDestroy() { StopObserving(); }
 
@@ -354,7 +348,7 @@ bool CFirmwarePage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         result = 0;
         return true;
     case WM_HELP:
-        ShowHelpTopic(Handle(), L"Firmware.htm");
+        help_.ShowTopic(Handle(), L"Firmware.htm");
         result = TRUE;
         return true;
     default:

@@ -3,9 +3,6 @@
 #include <cstdint>
 #include <string>
 
-// "%02u.%02u" of revision / 100 and revision % 100; 0 "??.??", 999 " N/A ", 0xFFFE "Loading".
-std::wstring RevisionText(uint16_t revision);
-
 // What the title shows. `version` holds the four file-version parts, most significant first.
 struct FrameTitleInfo {
     bool hasVersion = false;     // false while the version block cannot be read

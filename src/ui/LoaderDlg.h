@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "model/Reporting.h"
+#include "model/Subscription.h"
 #include "ui/DialogImpl.h"
 #include "ui/DialogLayout.h"
 #include "ui/LogControl.h"
@@ -53,10 +54,12 @@ private:
 
     CModelBase& model_;
     CWindowTarget target_;
+    // ProgressMaximum, ProgressPosition and StatusReset from the start of the load until the dialog
+    // hides; declared after the target it holds.
+    CSubscription subscription_{&target_};
     HWND cancel_ = nullptr;
     HWND progress_ = nullptr;
     uint32_t loadResult_ = 0;
-    bool observing_ = false;
     ILoaderStateMachine* machine_ = nullptr; // owned by the model; released by the dialog
     bool started_ = false;      // the first show has started the load
     bool loadRunning_ = false;  // StartLoad called and StatusReset not yet arrived: the next one is the end

@@ -4,9 +4,9 @@
 #include "machines/StateMachine.h"
 #include "model/ErrorText.h"
 #include "model/Format.h"
+#include "model/RevisionText.h"
 #include "model/StatusCodes.h"
 #include "model/StringTable.h"
-#include "ui/FrameRules.h"
 
 std::wstring LoaderStatusLine(uint16_t installedRevision, uint32_t speed)
 {

@@ -72,12 +72,11 @@ void CLoaderDlg::Start()
     started_ = true;
     machine_ = model_.CreateLoaderMachine();
     const uint32_t creationError = machine_ ? 0 : GetLastErrorCode();
-    if (!observing_) {
-        observing_ = true;
-        model_.ProgressMaximum.Advise(&target_);
-        model_.ProgressPosition.Advise(&target_);
+    if (!subscription_.IsActive()) {
+        subscription_.Advise(model_.ProgressMaximum);
+        subscription_.Advise(model_.ProgressPosition);
         // Its registration sends a notification too: only the one after StartLoad ends the load.
-        model_.StatusReset.Advise(&target_);
+        subscription_.Advise(model_.StatusReset);
     }
     if (!machine_) {
         // Nothing will end this load: say why at once.
@@ -177,15 +176,7 @@ void CLoaderDlg::OnHidden()
     ReleaseMachine();
 }
 
-void CLoaderDlg::StopObserving()
-{
-    if (!observing_)
-        return;
-    observing_ = false;
-    model_.ProgressMaximum.Unadvise(&target_);
-    model_.ProgressPosition.Unadvise(&target_);
-    model_.StatusReset.Unadvise(&target_);
-}
+void CLoaderDlg::StopObserving() { subscription_.Reset(); }
 
 void CLoaderDlg::ReleaseMachine()
 {

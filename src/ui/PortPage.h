@@ -2,17 +2,20 @@
 #pragma once
 #include <string>
 
+#include "model/Subscription.h"
 #include "ui/PropertyPage.h"
 #include "ui/WindowTarget.h"
 
 class CModelBase;
+class IHelpViewer;
 
 // Registered with FirmwareStatus, Port and PortOpen exactly while shown. The port list is read from
 // the serial device map at initialisation and whenever the drop-down list opens; only a choice
 // from the list changes Port.
 class CPortPage : public CPropertyPageImpl {
 public:
-    explicit CPortPage(CModelBase& model);
+    // `help` shows the page's help topic; it outlives the page.
+    CPortPage(CModelBase& model, IHelpViewer& help);
     ~CPortPage() override;
 
     // The box that tells what answered on the port, chosen by FirmwareStatus.
@@ -36,8 +39,11 @@ private:
     HWND closePort_ = nullptr;
     HWND testCommunications_ = nullptr;
     HWND portList_ = nullptr;
-    bool registered_ = false; // set after the three registrations while shown
     CModelBase& model_;
+    IHelpViewer& help_;
     HWND toolTip_ = nullptr;
     CWindowTarget target_;
+    // FirmwareStatus, Port and PortOpen while the page is shown; declared after the target it holds.
+    CSubscription subscription_{&target_};
+    bool registering_ = false; // the first notifications of the registration are being delivered
 };

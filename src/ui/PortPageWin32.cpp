@@ -7,18 +7,19 @@
 #include <vector>
 
 #include "ResourceIds.h"
-#include "app/Help.h"
 #include "machines/ContactStateMachine.h"
 #include "model/Format.h"
 #include "model/Model.h"
+#include "model/RevisionText.h"
 #include "model/StringTable.h"
 #include "platform/UserQuestions.h"
 #include "serial/PortList.h"
-#include "ui/FrameRules.h"
+#include "ui/HelpViewer.h"
 
-CPortPage::CPortPage(CModelBase& model) : CPropertyPageImpl(IDD_PORT), model_(model) {}
+CPortPage::CPortPage(CModelBase& model, IHelpViewer& help)
+    : CPropertyPageImpl(IDD_PORT), model_(model), help_(help) {}
 
-CPortPage::~CPortPage() { StopObserving(); }
+CPortPage::~CPortPage() = default;
 
 bool CPortPage::OnInitDialog()
 {
@@ -142,21 +143,17 @@ int CPortPage::ShowBox(uint32_t captionId, const std::wstring& text, uint32_t ic
 
 void CPortPage::StartObserving()
 {
-    if (registered_)
+    if (subscription_.IsActive())
         return;
-    model_.FirmwareStatus.Advise(&target_);
-    model_.Port.Advise(&target_);
-    model_.PortOpen.Advise(&target_);
-    registered_ = true;
+    // The first notifications only fill the controls; the device status waits for a change.
+    registering_ = true;
+    subscription_.Advise(model_.FirmwareStatus);
+    subscription_.Advise(model_.Port);
+    subscription_.Advise(model_.PortOpen);
+    registering_ = false;
 }
 
-void CPortPage::StopObserving()
-{
-    model_.FirmwareStatus.Unadvise(&target_);
-    model_.Port.Unadvise(&target_);
-    model_.PortOpen.Unadvise(&target_);
-    registered_ = false;
-}
+void CPortPage::StopObserving() { subscription_.Reset(); }
 
 void CPortPage::OnDestroy() { StopObserving(); }
 
@@ -178,12 +175,12 @@ bool CPortPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         result = 0;
         return true;
     case WM_MODEL_FIRMWARE_STATUS:
-        if (registered_ && model_.PortOpen.Get() != 0)
+        if (subscription_.IsActive() && !registering_ && model_.PortOpen.Get() != 0)
             ShowDeviceStatus();
         result = 0;
         return true;
     case WM_HELP:
-        ShowHelpTopic(Handle(), L"Port.htm");
+        help_.ShowTopic(Handle(), L"Port.htm");
         result = TRUE;
         return true;
     default:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/DialogLayout.h"
+#include "ui/HelpViewer.h"
 #include "ui/PropertyPage.h"
 #include "ui/RichEditCtrlContext.h"
 #include "ui/RichEditLogView.h"
@@ -13,7 +14,9 @@
 // its log and its help work, and its buttons do nothing.
 class CTemplatePage : public CPropertyPageImpl {
 public:
-    CTemplatePage(UINT templateId, std::vector<LayoutRule> rules, std::wstring helpTopic, int logId = 0);
+    // `help` shows `helpTopic`; it outlives the page.
+    CTemplatePage(UINT templateId, std::vector<LayoutRule> rules, IHelpViewer& help, std::wstring helpTopic,
+                  int logId = 0);
 
 protected:
     bool OnInitDialog() override;
@@ -21,6 +24,7 @@ protected:
 
 private:
     std::vector<LayoutRule> rules_;
+    IHelpViewer& help_;
     std::wstring helpTopic_;
     int logId_;
     CDialogLayout layout_;

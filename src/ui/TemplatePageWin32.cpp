@@ -3,11 +3,12 @@
 
 #include <richedit.h>
 
-#include "app/Help.h"
 #include "platform/MessageTarget.h"
 
-CTemplatePage::CTemplatePage(UINT templateId, std::vector<LayoutRule> rules, std::wstring helpTopic, int logId)
-    : CPropertyPageImpl(templateId), rules_(std::move(rules)), helpTopic_(std::move(helpTopic)), logId_(logId)
+CTemplatePage::CTemplatePage(UINT templateId, std::vector<LayoutRule> rules, IHelpViewer& help, std::wstring helpTopic,
+                             int logId)
+    : CPropertyPageImpl(templateId), rules_(std::move(rules)), help_(help), helpTopic_(std::move(helpTopic)),
+      logId_(logId)
 {
 }
 
@@ -32,7 +33,7 @@ bool CTemplatePage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         layout_.Arrange(LOWORD(lParam), HIWORD(lParam));
         return false;
     case WM_HELP:
-        ShowHelpTopic(Handle(), helpTopic_.c_str());
+        help_.ShowTopic(Handle(), helpTopic_.c_str());
         result = TRUE;
         return true;
     case WM_REPORT_TO_PAGE:

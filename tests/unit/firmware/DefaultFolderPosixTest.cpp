@@ -4,45 +4,20 @@
 #include "platform/Directories.h"
 #include "platform/TextConversion.h"
 
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace {
 
-// Sets (or removes) an environment variable for one test and restores it afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::wstring>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, ToUtf8(*value).c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(DefaultFirmwareFolder, LiesBelowTheXdgDataHome)
 {
     TempFolder temp;
-    ScopedVariable dataHome("XDG_DATA_HOME", temp.Path());
+    ScopedEnvironment dataHome("XDG_DATA_HOME", ToUtf8(temp.Path()));
     const std::wstring folder = GetDefaultFirmwareFolder(nullptr);
     EXPECT_EQ(folder, temp.Path() + L"/Norvanta/MT6402 Firmware");
     EXPECT_TRUE(IsExistingDirectory(folder));
@@ -50,10 +25,10 @@ TEST(DefaultFirmwareFolder, LiesBelowTheXdgDataHome)
 
 TEST(DefaultFirmwareFolder, FallsBackToTheHomeFolderWhenTheDataHomeIsUnsetOrRelative)
 {
-    for (const std::optional<std::wstring>& dataHome : {std::optional<std::wstring>{}, std::optional<std::wstring>{L"relative"}}) {
+    for (const std::optional<std::string>& dataHome : {std::optional<std::string>{}, std::optional<std::string>{"relative"}}) {
         TempFolder temp;
-        ScopedVariable home("HOME", temp.Path());
-        ScopedVariable xdg("XDG_DATA_HOME", dataHome);
+        ScopedEnvironment home("HOME", ToUtf8(temp.Path()));
+        ScopedEnvironment xdg("XDG_DATA_HOME", dataHome);
         const std::wstring folder = GetDefaultFirmwareFolder(nullptr);
         EXPECT_EQ(folder, temp.Path() + L"/.local/share/Norvanta/MT6402 Firmware");
         EXPECT_TRUE(IsExistingDirectory(folder));

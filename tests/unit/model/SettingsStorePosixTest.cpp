@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <optional>
@@ -21,6 +20,7 @@
 
 #include "FakeSerialPort.h"
 #include "FakeTimerHost.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,31 +53,6 @@ uint32_t SetDword(ISettingsStore& store, const std::wstring& name, uint32_t valu
 {
     return WriteDwordValue(&store, name, value);
 }
-
-// Sets an environment variable for the life of the object and restores it afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SettingsStorePosixTest, MissingFileReadsAsEmptyAndTheFirstWriteCreatesFoldersAndFile)
 {
@@ -131,6 +106,30 @@ TEST(SettingsStorePosixTest, ValuesComeBackWithTheirTypesThroughAFreshStore)
     size = sizeof(small);
     EXPECT_EQ(app.Key()->QueryValue(L"Expand", type, small, size), ERROR_CODE_MORE_DATA);
     EXPECT_EQ(size, 4u);
+}
+
+// A Linux device or folder name need not be UTF-8: its bytes survive the file, written in the hex
+// form since the quoted form takes valid text only, and other texts stay quoted.
+TEST(SettingsStorePosixTest, NamesThatAreNotUtf8SurviveTheFileByteForByte)
+{
+    TempFolder temp;
+    const std::wstring path = temp.Join(L"s.conf");
+    const std::string portBytes = "/dev/tty\xE9\xFF";
+    {
+        auto store = OpenSettingsAt(path);
+        ASSERT_EQ(WriteTextValue(store.get(), L"Port", FromUtf8(portBytes)), 0u);
+        ASSERT_EQ(WriteTextValue(store.get(), L"FirmwareFolder", L"/home/u/\u00E9t\u00E9"), 0u);
+    }
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\"Port\"=hex(1):2f,00,64,00,65,00,76,00,2f,00,74,00,74,00,79,00,e9,dc,ff,dc,00,00\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"FirmwareFolder\"=\"/home/u/\xC3\xA9t\xC3\xA9\"\n"), std::string::npos) << text;
+
+    auto store = OpenSettingsAt(path);
+    std::wstring port;
+    ASSERT_EQ(ReadTextValue(store.get(), L"Port", port), 0u);
+    EXPECT_EQ(ToUtf8(port), portBytes);
 }
 
 TEST(SettingsStorePosixTest, WritesReplaceTheFileAtomicallyAndLeaveNoTemporaryFile)
@@ -240,8 +239,8 @@ TEST(SettingsStorePosixTest, ApplicationSettingsLiveInTheUsersConfigurationFolde
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        ScopedEnvironment config("XDG_CONFIG_HOME", c.xdg ? c.xdg->c_str() : nullptr);
-        ScopedEnvironment home("HOME", c.home.c_str());
+        ScopedEnvironment config("XDG_CONFIG_HOME", c.xdg);
+        ScopedEnvironment home("HOME", c.home);
         auto store = OpenApplicationSettings();
         ASSERT_TRUE(store);
         ASSERT_EQ(SetDword(*store, L"Trace", 1), 0u);
@@ -290,8 +289,8 @@ TEST(SettingsStorePosixTest, TheProgramsModelUsesTheRealParts)
 {
     TempFolder temp;
     const std::string root = ToUtf8(temp.Path());
-    ScopedEnvironment config("XDG_CONFIG_HOME", (root + "/config").c_str());
-    ScopedEnvironment data("XDG_DATA_HOME", (root + "/data").c_str());
+    ScopedEnvironment config("XDG_CONFIG_HOME", root + "/config");
+    ScopedEnvironment data("XDG_DATA_HOME", root + "/data");
     FakeTimerHost timers;
     CModel model(timers);
     ASSERT_NE(model.ContactMachine(), nullptr);

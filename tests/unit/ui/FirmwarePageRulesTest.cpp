@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "firmware/RevisionedFileName.h"
-#include "ui/FrameRules.h"
+#include "model/RevisionText.h"
 
 namespace {
 

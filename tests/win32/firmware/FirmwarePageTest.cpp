@@ -1,4 +1,6 @@
 // The Firmware page inside the main frame: folder choice, installed and available revisions, the activity log.
+// Past 500 lines because every case drives the one fixture (the page in a real frame over a fake port and a
+// temporary firmware folder) and its helpers; split, each part would carry a copy of them.
 #include "app/MainFrame.h"
 
 #include <commctrl.h>
@@ -21,6 +23,7 @@
 #include "TempFolder.h"
 #include "model/Model.h"
 #include "model/OsVersion.h"
+#include "model/Subscription.h"
 #include "platform/EventLoop.h"
 #include "ui/FolderBrowser.h"
 
@@ -100,7 +103,7 @@ protected:
     {
         SetFolderBrowser({});
         if (frame_) {
-            Model().FirmwareFolder.Unadvise(&folderChanges_);
+            folderWatch_.Reset();
             frame_.reset();
         }
         PumpMessages();
@@ -127,7 +130,7 @@ protected:
     // Counts the FirmwareFolder notifications from now on.
     void WatchFolder()
     {
-        Model().FirmwareFolder.Advise(&folderChanges_);
+        folderWatch_.Advise(Model().FirmwareFolder);
         folderChanges_.messages.clear();
     }
     // The user clicks into the folder edit and types `text` over its content.
@@ -149,6 +152,8 @@ protected:
     HWND log_ = nullptr;
     HWND edit_ = nullptr;
     RecordingTarget folderChanges_;
+    // WatchFolder's registration; reset before the frame (and its model) goes.
+    CSubscription folderWatch_{&folderChanges_};
 };
 
 TEST_F(FirmwarePageTest, LogBeginsWithNameAndRevisionThenOperatingSystem)
@@ -353,7 +358,7 @@ TEST_F(FirmwarePageTest, TabOrEnterMovesTheFocusOnAndAppliesTheTypedFolder)
         EXPECT_EQ(Model().FirmwareFolder.Get(), c.folder);
         EXPECT_EQ(WindowText(edit_), c.folder);
         EXPECT_EQ(Text(IDC_AVAILABLE_REVISION), c.available);
-        Model().FirmwareFolder.Unadvise(&folderChanges_);
+        folderWatch_.Reset();
     }
 }
 
@@ -407,7 +412,7 @@ TEST_F(FirmwarePageTest, BrowseOpensOnTheCurrentFolderAndStoresAnotherChoice)
         EXPECT_EQ(initial, current);
         EXPECT_EQ(Model().FirmwareFolder.Get(), c.expected);
         EXPECT_EQ(folderChanges_.messages.size(), c.expected == current ? 0u : 1u);
-        Model().FirmwareFolder.Unadvise(&folderChanges_);
+        folderWatch_.Reset();
     }
 }
 

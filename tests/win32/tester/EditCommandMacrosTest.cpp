@@ -10,6 +10,8 @@
 #include "RecordingTarget.h"
 #include "ResourceIds.h"
 #include "TesterFixture.h"
+#include "app/Help.h"
+#include "model/Subscription.h"
 
 namespace {
 
@@ -90,13 +92,17 @@ protected:
             Model().CommandText.Set(i, L"T" + std::to_wstring(i + 1) + L";");
         Model().CommandCaption.Set(2, L"Freq");
     }
+
+    // The program's own viewer: with no help file next to the test program it shows "Help Error".
+    CHtmlHelpViewer help_;
 };
 
 TEST_F(EditCommandMacrosTest, OpensFilledFromTheModelAndSaveStoresAndNotifiesEveryEntry)
 {
     RecordingTarget observer;
-    Model().CommandCaption.Advise(&observer);
-    Model().CommandText.Advise(&observer);
+    CSubscription watch(&observer);
+    watch.Advise(Model().CommandCaption);
+    watch.Advise(Model().CommandText);
     observer.messages.clear();
     std::wstring firstLabel, thirdLabel, lastText;
     ModalDriver driver([&](HWND editor) {
@@ -137,17 +143,16 @@ TEST_F(EditCommandMacrosTest, OpensFilledFromTheModelAndSaveStoresAndNotifiesEve
     port_->Deliver("OK;");
     PumpMessages();
     EXPECT_EQ(OutputText(), L"BN1;\rOK;");
-    Model().CommandCaption.Unadvise(&observer);
-    Model().CommandText.Unadvise(&observer);
 }
 
 TEST_F(EditCommandMacrosTest, CancelStoresNothingEvenAfterEdits)
 {
     RecordingTarget observer;
-    Model().CommandCaption.Advise(&observer);
-    Model().CommandText.Advise(&observer);
+    CSubscription watch(&observer);
+    watch.Advise(Model().CommandCaption);
+    watch.Advise(Model().CommandText);
     observer.messages.clear();
-    CEditCommandMacrosDlg editor(Model());
+    CEditCommandMacrosDlg editor(Model(), help_);
     POINT editorCentre{}, frameCentre{};
     ModalDriver driver([&](HWND dialog) {
         RECT r{};
@@ -168,13 +173,11 @@ TEST_F(EditCommandMacrosTest, CancelStoresNothingEvenAfterEdits)
     EXPECT_EQ(Model().CommandText.Get(0), L"T1;");
     EXPECT_TRUE(observer.messages.empty());
     EXPECT_EQ(WindowText(Control(IDC_MACRO_FIRST)), L"Macro 1");
-    Model().CommandCaption.Unadvise(&observer);
-    Model().CommandText.Unadvise(&observer);
 }
 
 TEST_F(EditCommandMacrosTest, SaveEndsWithOneAndTheEditorNoLongerObserves)
 {
-    CEditCommandMacrosDlg editor(Model());
+    CEditCommandMacrosDlg editor(Model(), help_);
     ModalDriver driver([&](HWND dialog) { ClickIn(dialog, IDOK); });
     EXPECT_EQ(editor.DoModal(frame_->Handle()), 1);
     ASSERT_TRUE(ModalDriver::ran);
@@ -189,7 +192,7 @@ TEST_F(EditCommandMacrosTest, SaveEndsWithOneAndTheEditorNoLongerObserves)
 TEST_F(EditCommandMacrosTest, HelpOpensTheMacroEditorTopic)
 {
     CCapturedQuestions answers;
-    CEditCommandMacrosDlg editor(Model());
+    CEditCommandMacrosDlg editor(Model(), help_);
     ModalDriver driver([&](HWND dialog) {
         ClickIn(dialog, IDC_MACRO_HELP);
         SendMessageW(dialog, WM_HELP, 0, 0);
@@ -213,7 +216,7 @@ RECT RectIn(HWND dialog, int id)
 
 TEST_F(EditCommandMacrosTest, GrowingTheEditorWidensBothColumnsAndKeepsTheButtonsInTheCorner)
 {
-    CEditCommandMacrosDlg editor(Model());
+    CEditCommandMacrosDlg editor(Model(), help_);
     ModalDriver driver([&](HWND dialog) {
         const int ids[] = {IDC_LABEL_HEADING, IDC_TEXT_HEADING, 3001, 3101, 3016, 3116, IDOK, IDCANCEL, IDC_MACRO_HELP};
         RECT before[9], after[9];
