@@ -335,13 +335,15 @@ TEST_F(LoadRun, CtrlCHangUpAndTerminateAbandonTheLoadAndSayWhatTheModuleIsLeftDo
         SCOPED_TRACE(signal);
         SimulatorProcess module;
         std::string error;
-        ASSERT_TRUE(module.Start(MT_SIMULATOR, {"--linger-ms", "100"}, error)) << error;
+        // With the wire time of 38400 bit/s the download takes seconds, so a signal sent once it is
+        // under way reaches it in its middle however slow the machine is.
+        ASSERT_TRUE(module.Start(MT_SIMULATOR, {"--linger-ms", "100", "--baud", "38400"}, error)) << error;
         port = module.SlavePath();
         RunningProgram tool;
         ASSERT_TRUE(tool.Start(MT_CLI_PROGRAM,
                                ToolArguments({"load", "--port", port, "--folder", ToUtf8(firmwareFolder)}),
                                Environment()));
-        ASSERT_TRUE(tool.WaitForLine(std::regex(kStamp + "Sending firmware file .*"), 30s));
+        ASSERT_TRUE(tool.WaitForErrorLine(std::regex(R"(Progress \d+%: .*)"), 60s)) << "the download did not begin";
         ASSERT_TRUE(tool.Signal(signal));
         const ProgramResult run = tool.Wait(30s);
         ASSERT_TRUE(run.finished);
