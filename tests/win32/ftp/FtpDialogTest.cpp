@@ -1,4 +1,7 @@
 // The copy dialog and "Copy New Files from Norvanta" in the real frame, against FTP servers on 127.0.0.1 that the script starts.
+// Past 500 lines because every case drives the one fixture (the real frame, the firmware folder and the
+// servers the script starts, each with its own fault) and its readers of the dialog; split, each part
+// would carry a copy of them.
 #include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>

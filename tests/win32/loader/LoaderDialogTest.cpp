@@ -1,4 +1,7 @@
 // Send Firmware and the loader dialog in the program's real frame, against module simulators on COM51 to COM54.
+// Past 500 lines because every case drives the one fixture (the real frame, its registry key and the
+// simulators the script starts on its ports) and its readers of the dialog; split, each part would
+// carry a copy of them.
 #include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>
