@@ -11,7 +11,6 @@ SETTINGS='Software\MT6402 Utility Tests\fetch'
 STAMP='[0-9][0-9]:[0-9][0-9]:[0-9][0-9] '
 GOOD_HEX=':020800001234B0\r\n:00000001FF\r\n'
 DAMAGED_HEX=':0208000012\r\n'
-failures=0
 
 . "$(dirname "$0")/../ftp-server.sh"
 
@@ -20,15 +19,10 @@ LOCAL="$STATE/firmware"
 # The folder as the Windows tool names it: the host's root is drive Z:.
 LOCAL_WINDOWS="Z:$(echo "$LOCAL" | tr / '\\')"
 
-fail() {
-    echo "FAILED: $1" >&2
-    echo "--- output:" >&2
-    cat "$STATE/out" >&2
-    echo "--- errors:" >&2
-    cat "$STATE/err" >&2
-    echo "--- folder:" >&2
-    ls -la "$LOCAL" >&2
-    failures=$((failures + 1))
+. "$(dirname "$0")/../tool-checks.sh"
+fail_details() {
+    echo "--- folder:"
+    ls -la "$LOCAL"
 }
 
 # fresh: empty server and local folders.
@@ -39,16 +33,9 @@ fresh() {
 
 # fetch [SERVER]: the tool against the running server (or SERVER); output in $STATE/out, $STATE/err.
 fetch() {
-    "$WINE_RUN" "$TOOL" --settings "$SETTINGS" fetch --folder "$LOCAL_WINDOWS" --server "${1:-127.0.0.1:$FTP_PORT}" \
-        </dev/null >"$STATE/out.raw" 2>"$STATE/err.raw"
-    status=$?
-    tr -d '\r' <"$STATE/out.raw" >"$STATE/out"
-    tr -d '\r' <"$STATE/err.raw" >"$STATE/err"
+    run_tool fetch --folder "$LOCAL_WINDOWS" --server "${1:-127.0.0.1:$FTP_PORT}"
 }
 
-expect_status() { [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"; }
-expect_line() { grep -Eq "^$2\$" "$STATE/out" || fail "$1: no line matching '$2'"; }
-expect_no_line() { ! grep -Eq "^$2\$" "$STATE/out" || fail "$1: a line matches '$2'"; }
 # expect_folder CASE NAME...: the local folder holds exactly these names.
 expect_folder() {
     case_name=$1
@@ -75,9 +62,9 @@ printf 'local' >"$LOCAL/qmcu0112.hex"
 start_ftp_server "$STATE/server" || exit 1
 fetch
 expect_status "$case" 0
-expect_line "$case" "${STAMP}Opening connection to 127\.0\.0\.1"
-expect_line "$case" "${STAMP}.*qmcu0113\.hex verification succeeded"
-expect_line "$case" "${STAMP}Copied 2 files from Norvanta to .*"
+expect_line "$case" out "${STAMP}Opening connection to 127\.0\.0\.1"
+expect_line "$case" out "${STAMP}.*qmcu0113\.hex verification succeeded"
+expect_line "$case" out "${STAMP}Copied 2 files from Norvanta to .*"
 expect_folder "$case" qmcu0112.hex qmcu0113.hex mt6402fwnotes.rtf
 expect_bytes "$case" qmcu0113.hex "$GOOD_HEX"
 expect_bytes "$case" mt6402fwnotes.rtf '{\\rtf1 notes}'
@@ -86,7 +73,7 @@ expect_bytes "$case" qmcu0112.hex 'local'
 case="nothing newer"
 fetch
 expect_status "$case" 0
-expect_no_line "$case" "${STAMP}Copied .*"
+expect_no_line "$case" out "${STAMP}Copied .*"
 expect_folder "$case" qmcu0112.hex qmcu0113.hex mt6402fwnotes.rtf
 
 case="a damaged firmware file"
@@ -98,7 +85,7 @@ fetch
 expect_status "$case" 1
 [ "$(grep -c 'Verification of firmware file .*qmcu0113\.hex failed' "$STATE/out")" -eq 3 ] ||
     fail "$case: not three failed checks"
-expect_line "$case" "${STAMP}Unable to copy file qmcu0113\.hex"
+expect_line "$case" out "${STAMP}Unable to copy file qmcu0113\.hex"
 expect_folder "$case" mt6402fwnotes.rtf
 
 case="the login refused"
@@ -107,7 +94,7 @@ printf "$GOOD_HEX" >"$SERVED/qmcu0113.hex"
 start_ftp_server "$STATE/server" --refuse-login || exit 1
 fetch
 expect_status "$case" 1
-expect_line "$case" "${STAMP}InternetConnect completed with error 0x[0-9A-F]{8}: .*"
+expect_line "$case" out "${STAMP}InternetConnect completed with error 0x[0-9A-F]{8}: .*"
 expect_folder "$case"
 
 case="the server folder missing"
@@ -115,7 +102,7 @@ rm -rf "$STATE/server/MT6402"
 start_ftp_server "$STATE/server" || exit 1
 fetch
 expect_status "$case" 1
-expect_line "$case" "${STAMP}FtpSetCurrentDirectory completed with error 0x00002EE3: .*"
+expect_line "$case" out "${STAMP}FtpSetCurrentDirectory completed with error 0x00002EE3: .*"
 expect_folder "$case"
 
 case="the connection dropped mid-transfer"
@@ -124,7 +111,7 @@ head -c 200000 /dev/zero | tr '\0' 'x' >"$SERVED/mt6402fwnotes.rtf"
 start_ftp_server "$STATE/server" --drop-after 50000 || exit 1
 fetch
 expect_status "$case" 1
-expect_line "$case" "${STAMP}FtpGetFile completed with error 0x[0-9A-F]{8}: .*"
+expect_line "$case" out "${STAMP}FtpGetFile completed with error 0x[0-9A-F]{8}: .*"
 expect_folder "$case"
 
 case="a listed file that is gone"
@@ -133,20 +120,16 @@ printf "$GOOD_HEX" >"$SERVED/qmcu0113.hex"
 start_ftp_server "$STATE/server" --vanishing qmcu0113.hex || exit 1
 fetch
 expect_status "$case" 1
-expect_line "$case" "${STAMP}FtpGetFile completed with error 0x00002EE3: .*"
+expect_line "$case" out "${STAMP}FtpGetFile completed with error 0x00002EE3: .*"
 # The server's own answer follows the error's text.
-expect_line "$case" "InternetGetLastResponseInfo returns 0x[0-9A-F]{8} 550 .*"
+expect_line "$case" out "InternetGetLastResponseInfo returns 0x[0-9A-F]{8} 550 .*"
 expect_folder "$case"
 
 case="the server down"
 stop_ftp_server
 fetch "127.0.0.1:$FTP_PORT"
 expect_status "$case" 1
-expect_line "$case" "${STAMP}InternetConnect completed with error 0x[0-9A-F]{8}: .*"
+expect_line "$case" out "${STAMP}InternetConnect completed with error 0x[0-9A-F]{8}: .*"
 expect_folder "$case"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+report_checks

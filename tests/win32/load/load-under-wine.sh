@@ -15,7 +15,6 @@ HERE=$(dirname "$0")
 SETTINGS='Software\MT6402 Utility Tests\load'
 STAMP='[0-9][0-9]:[0-9][0-9]:[0-9][0-9] '
 PORTS="com41 com42 com43 com44 com45 com46 com47 com48 com49 com50"
-failures=0
 
 # The simulators' start and stop.
 . "$(dirname "$0")/../simulator-ports.sh"
@@ -28,33 +27,14 @@ start_load_simulator() {
     start_simulator "$port" --reset-ms 100 --image-out "$STATE/$port.hex" "$@"
 }
 
-# load PORT [TOOL OPTIONS]: a load from the firmware folder on PORT; output (without CRs) in $STATE/out and
-# $STATE/err, the exit status in $status. Files rather than pipes: a Wine server started on the way must
-# not hold our output open.
+# load PORT [TOOL OPTIONS]: a load from the firmware folder on PORT (see run_tool).
 load() {
     port=$1
     shift
-    "$WINE_RUN" "$TOOL" --settings "$SETTINGS" load --port "$(echo "$port" | tr a-z A-Z)" --folder "$FOLDER" "$@" \
-        </dev/null >"$STATE/out.raw" 2>"$STATE/err.raw"
-    status=$?
-    tr -d '\r' <"$STATE/out.raw" >"$STATE/out"
-    tr -d '\r' <"$STATE/err.raw" >"$STATE/err"
+    run_tool load --port "$(echo "$port" | tr a-z A-Z)" --folder "$FOLDER" "$@"
 }
 
-fail() {
-    echo "FAILED: $1" >&2
-    echo "--- output:" >&2
-    cat "$STATE/out" >&2
-    echo "--- errors:" >&2
-    cat "$STATE/err" >&2
-    failures=$((failures + 1))
-}
-
-expect_status() { [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"; }
-expect_line() { grep -Eq "^$3\$" "$STATE/$2" || fail "$1: no line matching '$3' in standard $2"; }
-expect_no_line() { ! grep -Eq "^$3\$" "$STATE/$2" || fail "$1: a line matching '$3' in standard $2"; }
-expect_count() { [ "$(grep -Ec "^$3\$" "$STATE/$2")" -eq "$4" ] || fail "$1: not $4 lines matching '$3' in standard $2"; }
-expect_last_line() { tail -n 1 "$STATE/out" | grep -Eq "^$2\$" || fail "$1: the last line does not match '$2'"; }
+. "$HERE/../tool-checks.sh"
 expect_image() { python3 "$HERE/firmware-image.py" same "$FIRMWARE" "$STATE/$2.hex" || fail "$1: the module did not receive the file's image"; }
 
 mkdir -p "$STATE/firmware" "$PREFIX/dosdevices"
@@ -198,8 +178,4 @@ while kill -0 "$(cat "$STATE/com50.pid")" 2>/dev/null; do
     sleep 0.1
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+report_checks
