@@ -253,12 +253,12 @@ bool CFileServerCopy::OnNotice(uint32_t message, uintptr_t wParam, intptr_t lPar
             Line(CopyLine::Trace, IDS_ERROR_CODE, error, ErrorText(error));
         switch (state_) {
         case OpeningSession:
-            if (!succeeded) {
+            // The connection's handle came with its "handle created" notice; without one,
+            // Navigate ends the copy as a failed "Open Session".
+            if (!succeeded)
                 Finish(L"InternetConnect", error);
-            } else {
-                connected_ = true;
+            else
                 Navigate();
-            }
             break;
         case NavigatingDirectory:
             if (succeeded)

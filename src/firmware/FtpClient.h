@@ -47,7 +47,9 @@ public:
     // Opens the session with this agent name; synchronous. False with the reason.
     virtual bool OpenSession(const std::wstring& agent, IMessageTarget* noticeTarget) = 0;
     // Connects anonymously, in passive mode, to `host` (port 0: FTP's own). Posts
-    // WM_FTP_STATUS(FTP_STATUS_CONNECTED) once the server is reached.
+    // WM_FTP_STATUS(FTP_STATUS_CONNECTED) once the server is reached and, when it completes later,
+    // WM_FTP_HANDLE_CREATED with the connection's handle before its completion: the copy goes on
+    // only with that handle.
     virtual bool Connect(const std::wstring& host, uint16_t port) = 0;
     // Changes the server folder (relative to the login folder).
     virtual bool ChangeFolder(const std::wstring& folder) = 0;

@@ -215,6 +215,50 @@ TEST_F(FetchTest, AServerThatFailsLeavesTheFolderAsItWas)
     EXPECT_TRUE(HasLine(run.out, kStamp + "InternetConnect completed with error 0x00002EFD: .*")) << run.out;
 }
 
+// The release notes are the one file a copy replaces (a firmware file of the same name is never newer):
+// a transfer of the server's notes that is cut off mid-way or finds them gone leaves the local notes
+// as they were, byte for byte, and no temporary file.
+TEST_F(FetchTest, ANotesTransferThatFailsNeverReplacesTheLocalNotes)
+{
+    // Past the server's first 64 KiB send, so that the cut comes with part of the file delivered.
+    const std::string newNotes = "{\\rtf1 New release notes" + std::string(200000, ' ') + "}";
+    const std::string oldNotes = "{\\rtf1 Old release notes}";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"dropped mid-way", {"--drop-after", "100000"}},
+        {"gone when fetched", {"--vanishing", "mt6402fwnotes.rtf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(local);
+        Write(local / "qmcu0112.hex", kGoodHex);
+        Write(local / "mt6402fwnotes.rtf", oldNotes);
+        fs::remove_all(root);
+        Write(served / "mt6402fwnotes.rtf", newNotes);
+        Write(served / "qmcu0113.hex", kGoodHex);
+        server.Stop();
+        ASSERT_NO_FATAL_FAILURE(StartServer(c.options));
+        const ProgramResult run = Fetch();
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_TRUE(HasLine(run.out, kStamp + "FtpGetFile completed with error 0x.*")) << run.out;
+        EXPECT_FALSE(HasLine(run.out, kStamp + "Copied mt6402fwnotes\\.rtf from Norvanta")) << run.out;
+        std::map<std::string, std::string> files = FilesIn(local);
+        // The firmware file, when the listing put it first, came whole before the notes failed.
+        if (files.count("qmcu0113.hex")) {
+            EXPECT_EQ(files["qmcu0113.hex"], kGoodHex);
+            EXPECT_TRUE(HasLine(run.out, kStamp + "Copied qmcu0113\\.hex from Norvanta")) << run.out;
+            files.erase("qmcu0113.hex");
+        }
+        EXPECT_EQ(files.size(), 2u) << "names: " << testing::PrintToString(Names(local));
+        EXPECT_EQ(files["qmcu0112.hex"], kGoodHex);
+        // Compared as a Boolean: new notes in their place would print 200 000 bytes.
+        EXPECT_TRUE(files["mt6402fwnotes.rtf"] == oldNotes)
+            << "the local notes changed: " << files["mt6402fwnotes.rtf"].size() << " bytes now";
+    }
+}
+
 TEST_F(FetchTest, CtrlCDuringASlowTransferStopsAtOnceAndKeepsNothingOfIt)
 {
     Write(served / "qmcu0113.hex", kGoodHex + std::string(200000, ';'));

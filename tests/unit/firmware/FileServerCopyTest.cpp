@@ -172,6 +172,16 @@ protected:
         return *copy;
     }
     void Complete(uint32_t error, bool result) { copy->OnNotice(WM_FTP_REQUEST_COMPLETE, error, result ? 1 : 0); }
+    // The first `count` pending requests complete as a client reports them: the connection with its
+    // handle, the folder, the first entry, the end of the listing (one entry listed), then each fetch.
+    void CompleteInTurn(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (i == 0)
+                copy->OnNotice(WM_FTP_HANDLE_CREATED, 1, 0);
+            Complete(i == 3 ? FTP_ERROR_NO_MORE_FILES : 0, i != 3);
+        }
+    }
     void ConnectionClosed() { copy->OnNotice(WM_FTP_HANDLE_CLOSING, FTP_STATUS_HANDLE_CLOSING, 7); }
     // The files of the local folder, each with its bytes.
     std::map<std::wstring, std::string> Folder() const
@@ -339,6 +349,7 @@ TEST_F(FileServerCopyTest, WithTraceOnEveryStepIsTracedAndTheCopyWaitsForClose)
     Listing({L"qmcu0113.hex"});
     client.answer = ScriptedFtpClient::Answer::Pending;
     Copy(true).Begin(nullptr);
+    copy->OnNotice(WM_FTP_HANDLE_CREATED, 1, 0);
     Complete(0, true); // connected
     Complete(0, true); // in MT6402/firmware
     Complete(0, true); // the first entry
@@ -382,8 +393,7 @@ TEST_F(FileServerCopyTest, EachRequestThatCompletesWithAnErrorIsReportedAndClose
         Listing({L"qmcu0113.hex"});
         client.answer = ScriptedFtpClient::Answer::Pending;
         Copy().Begin(nullptr);
-        for (int i = 0; i < c.successesBefore; ++i)
-            Complete(i == 3 ? FTP_ERROR_NO_MORE_FILES : 0, i != 3);
+        CompleteInTurn(c.successesBefore);
         ASSERT_TRUE(owner.ends.empty());
         Complete(12003, false);
         EXPECT_TRUE(owner.Has(CopyLine::Log, Failed(c.request, 12003))) << testing::PrintToString(owner.Texts(CopyLine::Log));
@@ -409,27 +419,36 @@ TEST_F(FileServerCopyTest, EachRequestThatCompletesWithAnErrorIsReportedAndClose
 TEST_F(FileServerCopyTest, CancelInEveryStateEndsAtOnceWithTwo)
 {
     LocalFiles({L"qmcu0112.hex"});
-    for (int completions = 0; completions <= 4; ++completions) {
+    // Each completion moves the copy one state on: connected (2), in the folder (3), the first entry
+    // (4), no more entries (5, fetching), the file fetched and good (6, closing the connection).
+    for (int completions = 0; completions <= 5; ++completions) {
         SCOPED_TRACE(completions);
         client = ScriptedFtpClient();
         owner = RecordingOwner();
         Listing({L"qmcu0113.hex"});
+        client.server[L"qmcu0113.hex"] = {kGoodHex};
         client.answer = ScriptedFtpClient::Answer::Pending;
         Copy().Begin(nullptr);
-        for (int i = 0; i < completions; ++i)
-            Complete(i == 3 ? FTP_ERROR_NO_MORE_FILES : 0, i != 3);
-        EXPECT_EQ(copy->GetState(), static_cast<CFileServerCopy::State>(completions == 4 ? 5 : completions + 1));
+        CompleteInTurn(completions);
+        EXPECT_EQ(copy->GetState(), static_cast<CFileServerCopy::State>(completions + 1));
         EXPECT_TRUE(copy->Cancel());
         EXPECT_EQ(owner.ends, std::vector<int>{2});
         EXPECT_EQ(owner.Texts(CopyLine::Log).back(), Failed(L"Cancel Button", FTP_ERROR_CANCELLED));
         EXPECT_EQ(client.calls.back(), L"CloseSession");
         EXPECT_EQ(owner.busyChanges, (std::vector<bool>{true, false}));
         EXPECT_EQ(copy->CloseCode(), 2);
-        // What the client still says of the abandoned session is dropped.
+        // What the client still says of the abandoned session, the connection's closing included,
+        // is dropped.
         Complete(0, true);
+        ConnectionClosed();
         EXPECT_EQ(owner.ends, std::vector<int>{2});
-        // A transfer in progress leaves nothing under the file's real name.
-        EXPECT_EQ(Folder().count(L"qmcu0113.hex"), 0u);
+        EXPECT_EQ(owner.closeShown, 0);
+        // A transfer in progress leaves nothing under the file's real name and no temporary file; a
+        // file that was fetched and passed its check before the Cancel stays.
+        std::map<std::wstring, std::string> expected{{L"qmcu0112.hex", "local"}};
+        if (completions == 5)
+            expected[L"qmcu0113.hex"] = kGoodHex;
+        EXPECT_EQ(Folder(), expected);
     }
 }
 
@@ -478,6 +497,171 @@ TEST_F(FileServerCopyTest, ASessionThatCannotBeOpenedStaysWithItsErrorAndClose)
     EXPECT_EQ(owner.closeShown, 1);
     EXPECT_TRUE(owner.ends.empty());
     EXPECT_EQ(copy->CloseCode(), 3);
+}
+
+// A completion that arrives while the connection closes belongs to no request: it is traced (with
+// its error's text when it has one) and changes nothing; the closing still ends the copy.
+TEST_F(FileServerCopyTest, ACompletionWhileClosingIsTracedAsUnexpectedAndChangesNothing)
+{
+    struct Case {
+        uint32_t error;
+        bool result;
+        bool errorTraced;
+    } cases[] = {
+        {0, true, false},
+        {12003, false, true},
+        {FTP_ERROR_NO_MORE_FILES, false, false},
+    };
+    LocalFiles({L"qmcu0113.hex"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        client = ScriptedFtpClient();
+        owner = RecordingOwner();
+        Listing({L"qmcu0113.hex"}); // nothing newer: the copy goes straight to closing
+        Copy(true).Begin(nullptr);
+        ASSERT_EQ(copy->GetState(), CFileServerCopy::Closing);
+        const std::vector<std::wstring> calls = client.calls;
+        const size_t lines = owner.lines.size();
+
+        Complete(c.error, c.result);
+        std::vector<std::pair<CopyLine, std::wstring>> expected;
+        if (c.errorTraced)
+            expected.emplace_back(CopyLine::Trace, Format(L"Error code 0x%08X: %s", c.error, ErrorText(c.error)));
+        expected.emplace_back(CopyLine::Trace, L"CFtpDlg::OnInternetStatusRequestComplete unexpected state 6");
+        EXPECT_EQ(std::vector(owner.lines.begin() + static_cast<long>(lines), owner.lines.end()), expected);
+        EXPECT_EQ(copy->GetState(), CFileServerCopy::Closing);
+        EXPECT_EQ(client.calls, calls) << "no request is made";
+        EXPECT_TRUE(owner.ends.empty());
+        EXPECT_EQ(owner.closeShown, 0);
+
+        ConnectionClosed();
+        EXPECT_EQ(copy->GetState(), CFileServerCopy::Idle);
+        EXPECT_EQ(owner.closeShown, 1);
+        EXPECT_EQ(copy->CloseCode(), 1);
+    }
+}
+
+// The server's "connection closed" (51) finishes the copy only while the connection is being closed;
+// the handle's own closing that follows then finds the copy over and is dropped. In any other state,
+// and "closing connection" (50) in every state, it is only traced.
+TEST_F(FileServerCopyTest, ConnectionClosedFinishesTheCopyOnlyWhileClosing)
+{
+    struct Case {
+        const char* name;
+        uintptr_t status;
+        int completions; // before the notice: 0 connecting, 1 in the folder, 4 fetching; -1: closing
+        bool trace;
+        bool finishes;
+    } cases[] = {
+        {"51 while closing, Trace on", FTP_STATUS_CLOSED, -1, true, true},
+        {"51 while closing, Trace off", FTP_STATUS_CLOSED, -1, false, true},
+        {"50 while closing", FTP_STATUS_CLOSING, -1, true, false},
+        {"51 while connecting", FTP_STATUS_CLOSED, 0, true, false},
+        {"51 in the folder", FTP_STATUS_CLOSED, 1, true, false},
+        {"51 while fetching", FTP_STATUS_CLOSED, 4, true, false},
+    };
+    LocalFiles({L"qmcu0112.hex"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client = ScriptedFtpClient();
+        owner = RecordingOwner();
+        Listing({L"qmcu0113.hex"});
+        client.server[L"qmcu0113.hex"] = {kGoodHex};
+        client.answer = ScriptedFtpClient::Answer::Pending;
+        Copy(c.trace).Begin(nullptr);
+        const int completions = c.completions < 0 ? 5 : c.completions;
+        CompleteInTurn(completions);
+        const CFileServerCopy::State before = copy->GetState();
+        ASSERT_EQ(before, c.completions < 0 ? CFileServerCopy::Closing : static_cast<CFileServerCopy::State>(completions + 1));
+        const size_t calls = client.calls.size();
+
+        copy->OnNotice(WM_FTP_STATUS, c.status, 0);
+        const std::wstring finishLine = L"CFtpDlg::Finish Session closed State 6 dwErrorCode 0x00000000 fForceError 0";
+        if (!c.finishes) {
+            EXPECT_EQ(copy->GetState(), before);
+            ASSERT_TRUE(c.trace) << "the line to look for is a trace line";
+            EXPECT_EQ(owner.lines.back(), std::make_pair(CopyLine::Trace, Format(L"CFtpDlg::OnInternetStatus %u",
+                                                                                  static_cast<uint32_t>(c.status))));
+            EXPECT_FALSE(owner.Has(CopyLine::Trace, finishLine));
+            EXPECT_EQ(client.calls.size(), calls) << "no request is made and nothing is closed";
+            EXPECT_TRUE(owner.ends.empty());
+            EXPECT_EQ(owner.closeShown, 0);
+            continue;
+        }
+        EXPECT_EQ(copy->GetState(), CFileServerCopy::Idle);
+        EXPECT_EQ(client.calls.back(), L"CloseSession");
+        EXPECT_EQ(owner.busyChanges, (std::vector<bool>{true, false}));
+        EXPECT_FALSE(owner.Has(CopyLine::Log, Failed(L"Session closed", 0))) << "no error to report";
+        if (c.trace) {
+            EXPECT_TRUE(owner.Has(CopyLine::Trace, finishLine));
+            EXPECT_TRUE(owner.ends.empty());
+            EXPECT_EQ(owner.closeShown, 1);
+            EXPECT_EQ(copy->CloseCode(), 1);
+        } else {
+            EXPECT_EQ(owner.ends, std::vector<int>{1});
+        }
+        // The handle's closing comes after: the copy is over and does not finish again.
+        const size_t lines = owner.lines.size();
+        ConnectionClosed();
+        EXPECT_EQ(owner.lines.size(), lines);
+        EXPECT_EQ(owner.ends.size(), c.trace ? 0u : 1u);
+        EXPECT_EQ(owner.closeShown, c.trace ? 1 : 0);
+    }
+}
+
+// The connection's handle comes in its "handle created" notice while connecting: the folder is asked
+// for only with it. A connection reported complete without one is a failed "Open Session", closed
+// like any other failure. The handle of the listing (created while finding the first entry) is not
+// the connection's.
+TEST_F(FileServerCopyTest, TheConnectionGoesOnOnlyWithTheHandleItsNoticeBrought)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uintptr_t>> notices; // before the connection's completion
+        bool navigates;
+    } cases[] = {
+        {"handle created", {{WM_FTP_HANDLE_CREATED, 1}}, true},
+        {"connected, then handle created", {{WM_FTP_STATUS, FTP_STATUS_CONNECTED}, {WM_FTP_HANDLE_CREATED, 1}}, true},
+        {"no handle", {}, false},
+        {"only connected", {{WM_FTP_STATUS, FTP_STATUS_CONNECTED}}, false},
+    };
+    LocalFiles({L"qmcu0112.hex"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client = ScriptedFtpClient();
+        owner = RecordingOwner();
+        Listing({L"qmcu0113.hex"});
+        client.answer = ScriptedFtpClient::Answer::Pending;
+        Copy().Begin(nullptr);
+        for (const auto& [message, wParam] : c.notices)
+            EXPECT_TRUE(copy->OnNotice(message, wParam, 0));
+        ASSERT_EQ(copy->GetState(), CFileServerCopy::OpeningSession);
+        Complete(0, true);
+        if (c.navigates) {
+            EXPECT_EQ(copy->GetState(), CFileServerCopy::NavigatingDirectory);
+            EXPECT_EQ(client.calls.back(), L"ChangeFolder MT6402/firmware");
+            // A handle created while finding the first entry belongs to the listing.
+            Complete(0, true);
+            ASSERT_EQ(copy->GetState(), CFileServerCopy::FindingFirstFile);
+            EXPECT_TRUE(copy->OnNotice(WM_FTP_HANDLE_CREATED, 2, 0));
+            Complete(0, true);
+            EXPECT_EQ(copy->GetState(), CFileServerCopy::FindingNextFile);
+            EXPECT_TRUE(owner.ends.empty());
+            continue;
+        }
+        const std::vector<std::wstring> logged = owner.Texts(CopyLine::Log);
+        EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                                [](const std::wstring& line) {
+                                    return line.rfind(L"Open Session completed with error 0x", 0) == 0;
+                                }),
+                  1)
+            << testing::PrintToString(logged);
+        EXPECT_EQ(std::count(client.calls.begin(), client.calls.end(), L"ChangeFolder MT6402/firmware"), 0);
+        EXPECT_EQ(client.calls.back(), L"CloseConnection");
+        EXPECT_EQ(copy->GetState(), CFileServerCopy::Closing);
+        ConnectionClosed();
+        EXPECT_EQ(owner.ends, std::vector<int>{1});
+    }
 }
 
 TEST_F(FileServerCopyTest, OtherNoticesAreTracedAndTheConnectedLineGoesToTheLog)

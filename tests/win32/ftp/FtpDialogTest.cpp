@@ -52,7 +52,7 @@ std::wstring Environment(const wchar_t* name)
 }
 
 // The servers the script starts (ftp-dialog-under-wine.sh), each serving a folder of its own.
-enum class Server { Plain, Slow, Refusing, Dropping, Closed };
+enum class Server { Plain, Slow, Refusing, Dropping, Vanishing, Closed };
 
 std::wstring ServerName(Server server)
 {
@@ -61,6 +61,7 @@ std::wstring ServerName(Server server)
     case Server::Slow: return L"slow";
     case Server::Refusing: return L"refusing";
     case Server::Dropping: return L"dropping";
+    case Server::Vanishing: return L"vanishing";
     case Server::Closed: return L"closed";
     }
     return {};
@@ -270,7 +271,7 @@ protected:
         PumpMessages();
         page_ = frame_->TabView().ActivePage();
         ASSERT_NE(page_, nullptr);
-        for (Server server : {Server::Plain, Server::Slow, Server::Refusing, Server::Dropping})
+        for (Server server : {Server::Plain, Server::Slow, Server::Refusing, Server::Dropping, Server::Vanishing})
             ClearServer(server);
     }
     void TearDown() override
@@ -337,6 +338,7 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
         const char* name;
         Server server;
         Files served;
+        bool folderServed; // else MT6402/firmware is missing on the server
         Files localBefore;
         int trace;
         std::vector<std::wstring> lines;  // in this order (each a line's beginning)
@@ -351,6 +353,7 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
         {"notes and a newer firmware file",
          Server::Plain,
          {{L"mt6402fwnotes.rtf", kNotes}, {L"qmcu0111.hex", kGoodHex}, {L"qmcu0113.hex", kGoodHex}},
+         true,
          {{L"qmcu0112.hex", "local"}},
          0,
          {L"Opening connection to 127.0.0.1", L"Connected to Norvanta server", L"Copying files to " + folder,
@@ -363,6 +366,7 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
         {"nothing newer, only the notes, which the folder has",
          Server::Plain,
          {{L"mt6402fwnotes.rtf", kNotes}, {L"qmcu0113.hex", kGoodHex}},
+         true,
          {{L"qmcu0113.hex", "local"}, {L"mt6402fwnotes.rtf", "old notes"}},
          0,
          {L"Opening connection to 127.0.0.1", L"Connected to Norvanta server"},
@@ -374,6 +378,7 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
         {"a firmware file damaged three times",
          Server::Plain,
          {{L"qmcu0113.hex", kDamagedHex}},
+         true,
          {{L"qmcu0112.hex", "local"}},
          0,
          {L"Copying files to " + folder, L"Verification of firmware file " + folder + L"\\qmcu0113.hex failed",
@@ -388,6 +393,7 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
         {"with Trace on every step, and the dialog waits",
          Server::Plain,
          {{L"qmcu0113.hex", kGoodHex}},
+         true,
          {},
          1,
          {L"Opening connection to 127.0.0.1", L"Navigating to MT6402/firmware", L"Found file \"qmcu0113.hex\"",
@@ -402,6 +408,7 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
         {"no server on the port",
          Server::Closed,
          {},
+         true,
          {{L"qmcu0112.hex", "local"}},
          0,
          {L"Opening connection to 127.0.0.1", L"InternetConnect completed with error 0x"},
@@ -413,6 +420,7 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
         {"the login refused",
          Server::Refusing,
          {{L"qmcu0113.hex", kGoodHex}},
+         true,
          {{L"qmcu0112.hex", "local"}},
          0,
          // (The code's text is the system's: Wine's library has none for it.)
@@ -422,9 +430,49 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
          1,
          true,
          {{L"qmcu0112.hex", "local"}}},
+        {"MT6402/firmware missing on the server",
+         Server::Plain,
+         {},
+         false,
+         {{L"qmcu0112.hex", "local"}, {L"mt6402fwnotes.rtf", "old notes"}},
+         0,
+         {L"Opening connection to 127.0.0.1", L"Connected to Norvanta server",
+          L"FtpSetCurrentDirectory completed with error 0x"},
+         {L"Copying files to", L"Copied ", kClickClose},
+         0,
+         1,
+         true,
+         {{L"qmcu0112.hex", "local"}, {L"mt6402fwnotes.rtf", "old notes"}}},
+        {"a listed file that is gone when fetched",
+         Server::Vanishing,
+         {{L"qmcu0113.hex", kGoodHex}},
+         true,
+         {{L"qmcu0112.hex", "local"}},
+         0,
+         {L"Copying files to " + folder, L"FtpGetFile completed with error 0x"},
+         {L"Copied qmcu0113.hex", L"Copied 1 files", L"Verification of firmware file", kClickClose},
+         0,
+         1,
+         true,
+         {{L"qmcu0112.hex", "local"}}},
+        // The error line stays; the closing after it ends without error, so "Close" ends with 1.
+        {"a listed file that is gone when fetched, with Trace on",
+         Server::Vanishing,
+         {{L"qmcu0113.hex", kGoodHex}},
+         true,
+         {{L"qmcu0112.hex", "local"}},
+         1,
+         {L"Copying files to " + folder, L"FtpGetFile completed with error 0x",
+          L"CFtpDlg::Finish Session Closed State 7 dwErrorCode 0x00000000 fForceError 0", kClickClose},
+         {L"Copied qmcu0113.hex", L"Copied 1 files"},
+         0,
+         1,
+         false,
+         {{L"qmcu0112.hex", "local"}}},
         {"the connection dropped during the transfer",
          Server::Dropping,
          {{L"qmcu0113.hex", kLongHex}},
+         true,
          {{L"qmcu0112.hex", "local"}},
          0,
          {L"Copying files to " + folder, L"FtpGetFile completed with error 0x"},
@@ -437,6 +485,8 @@ TEST_F(FtpDialogTest, ACopyShowsItsStepsAndLeavesTheFolderWithExactlyTheRightFil
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearServer(c.server == Server::Closed ? Server::Plain : c.server);
+        if (!c.folderServed)
+            fs::remove_all(ServedFolder(c.server));
         for (const auto& [name, bytes] : c.served)
             Write(ServedFolder(c.server) / name, bytes);
         SetLocalFiles(c.localBefore);

@@ -5,6 +5,7 @@
 #   slow      sends 20 000 bytes a second, so that a transfer lasts long enough to be cancelled
 #   refusing  refuses every login
 #   dropping  cuts both connections after 40 000 bytes of a transfer
+#   vanishing lists qmcu0113.hex but answers 550 when it is fetched, as for a file removed since the listing
 #   closed    nothing listens on its port
 # Each serves STATE/NAME (the program writes MT6402/firmware there); the program learns the state folder
 # from MT_FTP_STATE (a Windows path) and each port from MT_FTP_PORT_NAME. The servers stop on exit.
@@ -48,9 +49,12 @@ start_server refusing --refuse-login || exit 1
 MT_FTP_PORT_REFUSING=$FTP_PORT
 start_server dropping --drop-after 40000 || exit 1
 MT_FTP_PORT_DROPPING=$FTP_PORT
+start_server vanishing --vanishing qmcu0113.hex || exit 1
+MT_FTP_PORT_VANISHING=$FTP_PORT
 # A port that was free a moment ago: nothing answers there.
 MT_FTP_PORT_CLOSED=$("$FTP_PYTHON" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-export MT_FTP_PORT_PLAIN MT_FTP_PORT_SLOW MT_FTP_PORT_REFUSING MT_FTP_PORT_DROPPING MT_FTP_PORT_CLOSED
+export MT_FTP_PORT_PLAIN MT_FTP_PORT_SLOW MT_FTP_PORT_REFUSING MT_FTP_PORT_DROPPING MT_FTP_PORT_VANISHING \
+    MT_FTP_PORT_CLOSED
 "$WINE_RUN" true || exit 1
 
 # Files rather than pipes for the program's output: a Wine server started on the way must not hold
