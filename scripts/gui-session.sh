@@ -61,7 +61,7 @@ NOTES
 mkdir -p "$state/server/MT6402/firmware"
 "$build/native/bench/bench_make_hex" "$state/server/MT6402/firmware/qmcu0116.hex" 30000 >/dev/null
 cp "$state/firmware/mt6402fwnotes.rtf" "$state/server/MT6402/firmware/"
-"${PYTHON:-/usr/bin/python3}" "$(dirname "$0")/../tests/support/ftp_server.py" "$state/server" --slow 20000 \
+"${PYTHON:-/usr/bin/python3}" "$(dirname "$0")/../tests/support/ftp_server.py" "$state/server" --slow 5000 \
     </dev/null >"$state/ftp.out" 2>"$state/ftp.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$state/ftp.out" ] && break; sleep 0.05; done
@@ -153,7 +153,10 @@ xdotool key Escape; sleep 1
 # Copies from the file server: one during its slow transfer (Esc cancels it), and one that ends with
 # View > Trace on and waits for "Close".
 copy_new_files() { xdotool mousemove $((X + 415)) $((Y + 134)) click 1; }
-copy_new_files; shot 14-copy-mid-transfer 3
+# The firmware comes in under its temporary name: the transfer is under way (about 6 s at this speed).
+copy_new_files
+for _ in $(seq 300); do ls "$state/firmware/"*.download >/dev/null 2>&1 && break; sleep 0.1; done
+shot 14-copy-mid-transfer 1
 xdotool key Escape; sleep 1
 toggle_trace
 copy_new_files
