@@ -37,8 +37,11 @@ public:
         if (watch_)
             watch_->Unwatch(*this);
         if (editing_) {
+            rl_prep_term_function = rl_prep_terminal;
+            rl_deprep_term_function = rl_deprep_terminal;
             rl_callback_handler_remove(); // gives the terminal its settings back
-            std::fputc('\n', stdout);     // whatever was typed stays, and the shell starts below it
+            // The editor's last line (its prompt, and a command not sent) goes: the shell's starts there.
+            std::fputs("\r\x1b[K", stdout);
             std::fflush(stdout);
             g_editing = nullptr;
         }
@@ -59,6 +62,12 @@ public:
             rl_variable_bind("enable-bracketed-paste", "off"); // a pasted ";" ends a command as a typed one does
             rl_callback_handler_install(prompt_.c_str(), &CLineInputPosix::OnEditedLine);
             rl_bind_key(';', &CLineInputPosix::AcceptWithSemicolon);
+            // The terminal stays in the editor's mode until the input ends. The editor would hand it
+            // back to the line discipline while each finished line is handled: keys typed in that
+            // moment would be edited by the terminal instead, and a Ctrl+D there is an end of file
+            // that no one reads, lost once the editor's mode comes back.
+            rl_prep_term_function = &CLineInputPosix::KeepTerminal;
+            rl_deprep_term_function = &CLineInputPosix::KeepTerminalSettings;
         }
         if (!watch_->Watch(kStandardInput, *this)) {
             watch_ = nullptr;
@@ -197,6 +206,9 @@ private:
         errno = readError;
         return count;
     }
+
+    static void KeepTerminal(int) {}
+    static void KeepTerminalSettings() {}
 
     static int AcceptWithSemicolon(int count, int key)
     {

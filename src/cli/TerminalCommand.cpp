@@ -56,8 +56,8 @@ public:
                               session_.Model().Port.Get()));
         session_.Loop().Run();
         session_.Loop().KillTimer(session_.Target(), kQuietTimer);
-        input_.reset(); // the terminal's own settings back before anything else is printed
         display_->Close();
+        input_.reset(); // the terminal's own settings back before anything else is printed
         return portLost_ ? CLI_EXIT_FAILED : CLI_EXIT_OK;
     }
 
