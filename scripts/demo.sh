@@ -43,6 +43,10 @@ say "Sending the folder's firmware (revision 1.12) at 9600 bit/s: 471 blocks and
 
 "$util" --settings "$settings" load
 
+say "Talking to the module by hand: a script sends \"V\" and a macro, one reply a line"
+"$util" --settings "$settings" settings set CommandText1 ';' >/dev/null
+"$util" --settings "$settings" send V --macro 1
+
 say "The settings the session saved"
 "$util" --settings "$settings" settings | grep -E '^(Port|FirmwareFolder) '
 
