@@ -1,4 +1,4 @@
-// The one reading of a subcommand's words: options in both spellings, operands, whole numbers.
+// The one reading of a subcommand's words: options in both spellings, operands, the shared flags.
 #include "cli/CliOptions.h"
 
 #include "model/Format.h"
@@ -56,23 +56,5 @@ bool ReadCliWords(const std::vector<std::wstring>& args, const wchar_t* command,
         if (!onOption(option->name, value, error))
             return false;
     }
-    return true;
-}
-
-bool ParseWholeNumber(const std::wstring& text, uint32_t lower, uint32_t upper, uint32_t& value)
-{
-    if (text.empty())
-        return false;
-    uint64_t parsed = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9')
-            return false;
-        parsed = parsed * 10 + static_cast<uint64_t>(c - L'0');
-        if (parsed > upper)
-            return false; // also keeps a long run of digits from overflowing
-    }
-    if (parsed < lower)
-        return false;
-    value = static_cast<uint32_t>(parsed);
     return true;
 }

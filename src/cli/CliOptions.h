@@ -1,10 +1,12 @@
-// The one reading of a subcommand's words: options in both spellings, operands, whole numbers.
+// The one reading of a subcommand's words: options in both spellings, operands, the shared flags.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "model/WholeNumber.h" // the values of the options
 
 // An option a subcommand accepts.
 struct CliOption {
@@ -41,6 +43,3 @@ bool TakeSharedFlag(const std::wstring& name, Options& options)
         return false;
     return true;
 }
-
-// A whole number from `lower` to `upper` written in decimal digits only (no sign, no spaces).
-bool ParseWholeNumber(const std::wstring& text, uint32_t lower, uint32_t upper, uint32_t& value);

@@ -83,6 +83,20 @@ int CModuleSession::ExplainNoAnswer() const
     return CLI_EXIT_NOT_RESPONDING;
 }
 
+std::optional<int> CModuleSession::ContactForCommands(int stopCode)
+{
+    if (!Contact()) {
+        const uint32_t code = GetLastErrorCode();
+        WriteLine(stderr, Format(StringId{IDS_ERROR_CODE}, code, ErrorText(code)));
+        return CLI_EXIT_FAILED;
+    }
+    if (stopRequested_)
+        return stopCode;
+    if (!ModuleAnswers())
+        return ExplainNoAnswer();
+    return std::nullopt;
+}
+
 void CModuleSession::Finish()
 {
     if (finished_ || !machine_)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "machines/ContactStateMachine.h"
@@ -51,6 +52,10 @@ public:
     // For a module that did not answer: prints why on standard error and gives the exit code,
     // 3 when the port could not be opened and 4 when nothing answered on it.
     int ExplainNoAnswer() const;
+    // The contact for a command that then talks to the module itself: nothing when the module
+    // answers; else the exit code, with the reason printed: 1 when the session could not start,
+    // `stopCode` after Ctrl+C, 3 or 4 as ExplainNoAnswer.
+    std::optional<int> ContactForCommands(int stopCode);
 
     CModel& Model() { return model_; }
     CContactStateMachine& Machine() { return *machine_; }

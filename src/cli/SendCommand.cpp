@@ -9,10 +9,8 @@
 #include "cli/ConsoleText.h"
 #include "cli/ModuleSession.h"
 #include "cli/ReplyCollector.h"
-#include "model/ErrorText.h"
 #include "model/Format.h"
 #include "model/StringTable.h"
-#include "platform/LastError.h"
 #include "ui/CommandTesterRules.h"
 
 namespace {
@@ -38,7 +36,7 @@ public:
     bool Run()
     {
         SendNext();
-        if (next_ <= texts_.size() && !done_)
+        if (!done_)
             session_.Loop().Run();
         session_.Loop().KillTimer(session_.Target(), kQuietTimer);
         return allAnswered_;
@@ -162,15 +160,8 @@ int RunSendCommand(const CliContext& context, const std::vector<std::wstring>& a
     CDefaultAnswers answers;
     // Standard output is for the replies alone: every other line goes to standard error.
     CModuleSession session({options.port, 10, options.verbose, options.trace, stderr}, OpenCliSettings(context));
-    if (!session.Contact()) {
-        const uint32_t code = GetLastErrorCode();
-        WriteLine(stderr, Format(StringId{IDS_ERROR_CODE}, code, ErrorText(code)));
-        return CLI_EXIT_FAILED;
-    }
-    if (session.StopRequested())
-        return CLI_EXIT_ABANDONED;
-    if (!session.ModuleAnswers())
-        return session.ExplainNoAnswer();
+    if (const std::optional<int> exitCode = session.ContactForCommands(CLI_EXIT_ABANDONED))
+        return *exitCode;
     std::vector<std::wstring> texts;
     if (!ResolveTexts(options, session.Model(), texts))
         return CLI_EXIT_FAILED;

@@ -156,15 +156,9 @@ int RunTerminalCommand(const CliContext& context, const std::vector<std::wstring
         return *exitCode;
     CDefaultAnswers answers;
     CModuleSession session({options.port, 10, options.verbose, options.trace, stdout}, OpenCliSettings(context));
-    if (!session.Contact()) {
-        const uint32_t code = GetLastErrorCode();
-        WriteLine(stderr, Format(StringId{IDS_ERROR_CODE}, code, ErrorText(code)));
-        return CLI_EXIT_FAILED;
-    }
-    if (session.StopRequested())
-        return CLI_EXIT_OK;
-    if (!session.ModuleAnswers())
-        return session.ExplainNoAnswer();
+    // Ctrl+C ends the terminal with 0 at any time, also while it is still looking for the module.
+    if (const std::optional<int> exitCode = session.ContactForCommands(CLI_EXIT_OK))
+        return *exitCode;
     CTerminal terminal(session);
     return terminal.Run();
 }

@@ -3,19 +3,16 @@
 
 #include <algorithm>
 
+#include "model/WholeNumber.h"
+
 namespace {
+
+constexpr uint32_t kLastPort = 65535;
 
 bool ParsePort(std::wstring_view digits, uint16_t& port)
 {
-    if (digits.empty() || digits.size() > 5)
-        return false;
     uint32_t value = 0;
-    for (wchar_t c : digits) {
-        if (c < L'0' || c > L'9')
-            return false;
-        value = value * 10 + static_cast<uint32_t>(c - L'0');
-    }
-    if (value < 1 || value > 65535)
+    if (!ParseWholeNumber(digits, 1, kLastPort, value))
         return false;
     port = static_cast<uint16_t>(value);
     return true;

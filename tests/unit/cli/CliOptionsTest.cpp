@@ -1,4 +1,4 @@
-// The one reading of mt6402util's words: spellings, order, operands, refusals and whole numbers.
+// The one reading of mt6402util's words (spellings, order, operands, refusals) and a script's replies.
 #include "cli/CliOptions.h"
 #include "cli/ReplyCollector.h"
 
@@ -83,30 +83,6 @@ TEST(CliOptionsTest, AValueIsTheNextWordWhateverItLooksLike)
     const Reading reading = Read({L"--port", L"--help"}, false);
     ASSERT_TRUE(reading.ok) << Narrow(reading.error);
     EXPECT_EQ(reading.seen, std::vector<std::wstring>{L"--port=--help"});
-}
-
-TEST(CliOptionsTest, WholeNumbersAreDigitsWithinTheirBounds)
-{
-    struct Case {
-        std::wstring text;
-        bool ok;
-        uint32_t value;
-    };
-    const Case cases[] = {
-        {L"1", true, 1},          {L"16", true, 16},       {L"016", true, 16}, {L"0", false, 0},
-        {L"17", false, 0},        {L"", false, 0},         {L"+5", false, 0},  {L"5 ", false, 0},
-        {L"1O", false, 0},        {L"-1", false, 0},       {L"99999999999999999999999", false, 0},
-        {L"4294967312", false, 0}, // 2^32 + 16: would wrap to 16 in 32 bits
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.text));
-        uint32_t value = 77;
-        EXPECT_EQ(ParseWholeNumber(c.text, 1, 16, value), c.ok);
-        EXPECT_EQ(value, c.ok ? c.value : 77u);
-    }
-    uint32_t largest = 0;
-    EXPECT_TRUE(ParseWholeNumber(L"4294967295", 0, UINT32_MAX, largest));
-    EXPECT_EQ(largest, UINT32_MAX);
 }
 
 TEST(ReplyCollectorTest, AReplyIsCompleteOnceItEndsInASemicolonAndPrintsOnOneLine)
