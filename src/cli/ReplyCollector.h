@@ -16,6 +16,8 @@ public:
     }
     void Clear() { text_.clear(); }
     bool IsEmpty() const { return text_.empty(); }
+    // The characters received so far, one a byte.
+    size_t Length() const { return text_.size(); }
     // The module ends every answer with ";".
     bool IsComplete() const { return !text_.empty() && text_.back() == L';'; }
     // The reply on one line: line feeds left out, so that a script reads one reply per line.

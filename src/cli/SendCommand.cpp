@@ -17,6 +17,9 @@ namespace {
 
 constexpr uint32_t kLongestWaitMs = 600000;
 constexpr uintptr_t kQuietTimer = 2; // beside the session's 1 and the contact machine's 23
+// The module's replies are a few dozen bytes; one that runs on without its ";" (a module sending
+// garbage without a pause) is cut here, so that a script always ends.
+constexpr size_t kLongestReply = 4096;
 
 constexpr CliOption kSendOptions[] = {
     {L"--help", L"-h", false},  {L"--verbose", L"-v", false}, {L"--trace", nullptr, false},
@@ -65,10 +68,16 @@ private:
         if (message == WM_COMM_EVENT) {
             if (ShowReceivedBytes(session_.Model().SerialPort(), reply_) == 0)
                 return;
-            if (reply_.IsComplete())
+            if (reply_.IsComplete()) {
                 EndReply();
-            else // the quiet time counts from the last byte
+            } else if (reply_.Length() >= kLongestReply) {
+                allAnswered_ = false;
+                WriteLine(stderr, Format(StringId{IDS_CLI_SEND_REPLY_TOO_LONG}, texts_[next_ - 1],
+                                         static_cast<uint32_t>(kLongestReply)));
+                EndReply();
+            } else { // the quiet time counts from the last byte
                 session_.Loop().SetTimer(session_.Target(), kQuietTimer, options_.waitMs);
+            }
         } else if (message == WM_STATE_TIMER && wParam == kQuietTimer) {
             EndReply();
         }

@@ -1,5 +1,6 @@
 // End-to-end runs of `mt6402util send` and `terminal` against the module simulator on a pseudo-terminal.
 #include "ProgramRun.h"
+#include "PtyPair.h"
 #include "RunningProgram.h"
 #include "TempFolder.h"
 #include "TerminalProgram.h"
@@ -8,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,6 +85,59 @@ TEST_F(CommandTester, SendEndsZeroWhenEveryTextWasAnswered)
     const ProgramResult run = Tool({"send", "--port", port, "--", ";", "V"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, ";\nV1.12;\n");
+}
+
+// Plays a module on a pseudo-terminal: it answers the contact as the firmware does, and once it gets
+// any other byte it sends garbage without end, a little at a time, until the test is over.
+class CChatteringModule {
+public:
+    CChatteringModule() : thread_([this] { Run(); }) {}
+    ~CChatteringModule()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    const std::string& Port() const { return pty_.SlavePath(); }
+
+private:
+    void Run()
+    {
+        bool chattering = false;
+        while (!stop_) {
+            for (char byte : pty_.Receive(64, 5ms, 1ms)) {
+                if (chattering)
+                    continue; // from now on it only talks
+                if (byte == ';')
+                    pty_.Send(";");
+                else if (byte == 'V')
+                    pty_.Send("V1.12;");
+                else
+                    chattering = true;
+            }
+            if (chattering)
+                pty_.Send(std::string(64, '~')); // about 13 KB a second: faster than 115200 bit/s
+        }
+    }
+
+    PtyPair pty_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(CommandTester, AReplyThatNeverEndsIsCutAndTheRunStillEnds)
+{
+    CChatteringModule module;
+    ASSERT_FALSE(module.Port().empty());
+    const ProgramResult run = Tool({"send", "--port", module.Port(), "--wait", "60000", "X", "V"});
+    ASSERT_TRUE(run.finished) << "a module that never stops talking held the run";
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out.substr(0, 200);
+    for (const std::string& line : lines) {
+        EXPECT_GE(line.size(), 4096u);
+        EXPECT_EQ(line.find_first_not_of('~'), std::string::npos) << "the garbage as received, nothing added";
+    }
+    EXPECT_NE(run.err.find("The reply to \"X\" went on past 4096 bytes without a \";\""), std::string::npos) << run.err;
 }
 
 TEST_F(CommandTester, SendSendsNothingWhenItCannotGoAllTheWay)
