@@ -161,6 +161,14 @@ protected:
             folder.WriteFile(name, "local");
         files.Scan(folder.Path());
     }
+    // A case of a table starts afresh: a new client serving `names` and a new owner.
+    void FreshCase(std::initializer_list<const wchar_t*> names)
+    {
+        client = ScriptedFtpClient();
+        owner = RecordingOwner();
+        Listing(names);
+    }
+
     void Listing(std::initializer_list<const wchar_t*> names)
     {
         for (const wchar_t* name : names)
@@ -288,9 +296,7 @@ TEST_F(FileServerCopyTest, AFirmwareFileDamagedThreeTimesIsNotKeptAndStillCounte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveFileIfPresent(Path(L"qmcu0113.hex"));
-        client = ScriptedFtpClient();
-        owner = RecordingOwner();
-        Listing({L"qmcu0113.hex"});
+        FreshCase({L"qmcu0113.hex"});
         client.server[L"qmcu0113.hex"] = c.fetches;
         Copy().Begin(nullptr);
         ConnectionClosed();
@@ -388,9 +394,7 @@ TEST_F(FileServerCopyTest, EachRequestThatCompletesWithAnErrorIsReportedAndClose
     LocalFiles({L"qmcu0112.hex"});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.request)));
-        client = ScriptedFtpClient();
-        owner = RecordingOwner();
-        Listing({L"qmcu0113.hex"});
+        FreshCase({L"qmcu0113.hex"});
         client.answer = ScriptedFtpClient::Answer::Pending;
         Copy().Begin(nullptr);
         CompleteInTurn(c.successesBefore);
@@ -423,9 +427,7 @@ TEST_F(FileServerCopyTest, CancelInEveryStateEndsAtOnceWithTwo)
     // (4), no more entries (5, fetching), the file fetched and good (6, closing the connection).
     for (int completions = 0; completions <= 5; ++completions) {
         SCOPED_TRACE(completions);
-        client = ScriptedFtpClient();
-        owner = RecordingOwner();
-        Listing({L"qmcu0113.hex"});
+        FreshCase({L"qmcu0113.hex"});
         client.server[L"qmcu0113.hex"] = {kGoodHex};
         client.answer = ScriptedFtpClient::Answer::Pending;
         Copy().Begin(nullptr);
@@ -468,9 +470,7 @@ TEST_F(FileServerCopyTest, ARequestThatFailsAtOnceIsReportedAndFileNotFoundOnlyT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.request)) + " " + std::to_string(c.code));
-        client = ScriptedFtpClient();
-        owner = RecordingOwner();
-        Listing({L"qmcu0113.hex"});
+        FreshCase({L"qmcu0113.hex"});
         client.failAtOnce[c.failing] = c.code;
         Copy().Begin(nullptr);
         EXPECT_EQ(owner.Texts(CopyLine::Verbose), std::vector<std::wstring>{Failed(c.request, c.code)});
@@ -515,9 +515,7 @@ TEST_F(FileServerCopyTest, ACompletionWhileClosingIsTracedAsUnexpectedAndChanges
     LocalFiles({L"qmcu0113.hex"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        client = ScriptedFtpClient();
-        owner = RecordingOwner();
-        Listing({L"qmcu0113.hex"}); // nothing newer: the copy goes straight to closing
+        FreshCase({L"qmcu0113.hex"}); // nothing newer: the copy goes straight to closing
         Copy(true).Begin(nullptr);
         ASSERT_EQ(copy->GetState(), CFileServerCopy::Closing);
         const std::vector<std::wstring> calls = client.calls;
@@ -563,9 +561,7 @@ TEST_F(FileServerCopyTest, ConnectionClosedFinishesTheCopyOnlyWhileClosing)
     LocalFiles({L"qmcu0112.hex"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        client = ScriptedFtpClient();
-        owner = RecordingOwner();
-        Listing({L"qmcu0113.hex"});
+        FreshCase({L"qmcu0113.hex"});
         client.server[L"qmcu0113.hex"] = {kGoodHex};
         client.answer = ScriptedFtpClient::Answer::Pending;
         Copy(c.trace).Begin(nullptr);
@@ -628,9 +624,7 @@ TEST_F(FileServerCopyTest, TheConnectionGoesOnOnlyWithTheHandleItsNoticeBrought)
     LocalFiles({L"qmcu0112.hex"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        client = ScriptedFtpClient();
-        owner = RecordingOwner();
-        Listing({L"qmcu0113.hex"});
+        FreshCase({L"qmcu0113.hex"});
         client.answer = ScriptedFtpClient::Answer::Pending;
         Copy().Begin(nullptr);
         for (const auto& [message, wParam] : c.notices)
